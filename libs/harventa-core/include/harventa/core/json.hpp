@@ -1,0 +1,26 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace harventa::core {
+
+// Every JSON value this program writes keeps its keys in insertion order.
+using Json = nlohmann::ordered_json;
+
+// Compact text; text that is not valid UTF-8 is written with U+FFFD in place
+// of the broken bytes, so writing never fails.
+std::string write_json(const Json& value);
+
+// Two-space indented text, with the same replacement rule.
+std::string write_json_pretty(const Json& value);
+
+// Reads one JSON document (white space around it allowed). Any syntax error,
+// trailing content or a key given twice in one object is an error, whose text
+// says which.
+std::expected<Json, std::string> read_json_strict(std::string_view text);
+
+}  // namespace harventa::core
