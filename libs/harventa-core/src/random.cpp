@@ -1,0 +1,37 @@
+#include "harventa/core/random.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+namespace harventa::core {
+
+std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
+  std::size_t filled = 0;
+  while (filled < out.size()) {
+    const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected("getrandom: " + std::system_category().message(errno));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return {};
+}
+
+std::expected<std::string, std::string> random_id_16() {
+  std::array<std::uint8_t, 16> bytes{};
+  if (auto filled = fill_random(bytes); !filled) return std::unexpected(filled.error());
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(32);
+  for (const std::uint8_t byte : bytes) {
+    id.push_back(kDigits[byte >> 4]);
+    id.push_back(kDigits[byte & 0x0F]);
+  }
+  return id;
+}
+
+}  // namespace harventa::core
