@@ -6,13 +6,10 @@
 
 namespace harventa::core {
 
-bool RichInline::Strong::operator==(const Strong&) const = default;
-bool RichInline::Emphasis::operator==(const Emphasis&) const = default;
-bool RichInline::Link::operator==(const Link&) const = default;
-
 namespace {
 
 using Chars = std::u32string_view;
+using RichInlines = std::vector<RichInline>;
 
 constexpr int kDeepestSpanDepth = 5;
 
@@ -144,7 +141,7 @@ class InlineBuilder {
  private:
   void flush() {
     if (pending_.empty()) return;
-    nodes_.push_back(RichInline{RichInline::Text{std::move(pending_)}});
+    nodes_.push_back(RichTextRun{std::move(pending_)});
     pending_.clear();
   }
 
@@ -163,8 +160,7 @@ RichInlines parse_inlines(Chars s, int depth, bool links) {
     }
     if (links && s[i] == U'[') {
       if (auto link = match_link(s, i)) {
-        out.add_node(RichInline{
-            RichInline::Link{std::move(link->href), parse_inlines(link->label, depth + 1, false)}});
+        out.add_node(RichLink{std::move(link->href), parse_inlines(link->label, depth + 1, false)});
         i = link->end;
         continue;
       }
@@ -175,10 +171,10 @@ RichInlines parse_inlines(Chars s, int depth, bool links) {
           Chars content = s.substr(opener->content_begin, *close - opener->content_begin);
           RichInlines inner = parse_inlines(content, depth + 1, links);
           if (opener->kind == SpanKind::strong) {
-            out.add_node(RichInline{RichInline::Strong{std::move(inner)}});
+            out.add_node(RichStrong{std::move(inner)});
             i = *close + 2;
           } else {
-            out.add_node(RichInline{RichInline::Emphasis{std::move(inner)}});
+            out.add_node(RichEmphasis{std::move(inner)});
             i = *close + 1;
           }
           continue;
@@ -240,7 +236,7 @@ class BlockBuilder {
     close_list();
     RichInlines content = parse_inlines(line, 0, true);
     if (paragraph_) {
-      paragraph_->content.push_back(RichInline{RichInline::LineBreak{}});
+      paragraph_->content.push_back(RichLineBreak{});
       for (auto& node : content) paragraph_->content.push_back(std::move(node));
     } else {
       paragraph_ = RichParagraph{std::move(content)};

@@ -78,13 +78,15 @@ TEST(CheckLink, JudgesEveryLinkTarget) {
 }
 
 // Builders that keep the expected documents short.
-RichInline text(std::string value) { return {RichInline::Text{std::move(value)}}; }
-RichInline strong(RichInlines content) { return {RichInline::Strong{std::move(content)}}; }
-RichInline em(RichInlines content) { return {RichInline::Emphasis{std::move(content)}}; }
+using RichInlines = std::vector<RichInline>;
+
+RichInline text(std::string value) { return RichTextRun{std::move(value)}; }
+RichInline strong(RichInlines content) { return RichStrong{std::move(content)}; }
+RichInline em(RichInlines content) { return RichEmphasis{std::move(content)}; }
 RichInline link(std::string href, RichInlines content) {
-  return {RichInline::Link{std::move(href), std::move(content)}};
+  return RichLink{std::move(href), std::move(content)};
 }
-RichInline line_break() { return {RichInline::LineBreak{}}; }
+RichInline line_break() { return RichLineBreak{}; }
 RichBlock paragraph(RichInlines content) { return RichParagraph{std::move(content)}; }
 RichBlock bullets(std::vector<RichInlines> items) { return RichList{false, std::move(items)}; }
 RichBlock numbered(std::vector<RichInlines> items) { return RichList{true, std::move(items)}; }
