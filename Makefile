@@ -2,12 +2,16 @@
 PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: bootstrap configure build test test-native run format
+.PHONY: bootstrap web configure build test test-native test-web run format
 
 bootstrap:
 	scripts/bootstrap
 
-configure: bootstrap
+# The page, built into apps/desktop-launcher/dist for the native build to embed.
+web: bootstrap
+	npm run build:web
+
+configure: bootstrap web
 	cmake --preset $(PRESET)
 
 build: configure
@@ -16,7 +20,11 @@ build: configure
 test-native: build
 	ctest --preset $(PRESET)
 
-test: test-native
+test-web: bootstrap
+	npm run typecheck
+	npm run test:web
+
+test: test-native test-web
 
 run: build
 	scripts/run-launcher $(BUILD_DIR)

@@ -1,0 +1,62 @@
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { mountLauncher } from "./bootstrap";
+import { APP_READY_MARK, LauncherApp } from "./LauncherApp";
+
+const appInfo = {
+  product_name: "HARVENTA DESKTOP",
+  version: "1.0.1",
+  identifier: "com.harventa.desktop",
+  build_channel: "release",
+  synthetic_data: false,
+};
+
+beforeEach(() => performance.clearMarks());
+afterEach(() => {
+  cleanup();
+  delete window.__HVT_INVOKE__;
+});
+
+describe("LauncherApp", () => {
+  it("shows the version line once the application information arrives", async () => {
+    window.__HVT_INVOKE__ = async (command) => (command === "get_app_info" ? appInfo : null);
+    render(<LauncherApp />);
+    expect(screen.queryByRole("contentinfo")).toBeNull();
+    expect(await screen.findByText("Versione 1.0.1 · build release")).toBeTruthy();
+    expect(screen.getByText("HARVENTA DESKTOP")).toBeTruthy();
+  });
+
+  it("shows the error key when the shell refuses the call", async () => {
+    window.__HVT_INVOKE__ = () => Promise.reject("command get_app_info not allowed");
+    render(<LauncherApp />);
+    const alert = await screen.findByRole("alert");
+    expect(alert.textContent).toBe("error.internal");
+    expect(screen.queryByRole("contentinfo")).toBeNull();
+  });
+
+  it("sets the ready mark once, however often it mounts", async () => {
+    window.__HVT_INVOKE__ = async () => appInfo;
+    render(<LauncherApp />);
+    cleanup();
+    render(<LauncherApp />);
+    await screen.findByRole("contentinfo");
+    expect(performance.getEntriesByName(APP_READY_MARK, "mark")).toHaveLength(1);
+  });
+});
+
+describe("mountLauncher", () => {
+  it("refuses a page without the root element", () => {
+    expect(() => mountLauncher(null)).toThrow("#root element missing from index.html");
+  });
+
+  it("renders the application into the root element", async () => {
+    window.__HVT_INVOKE__ = async () => appInfo;
+    const container = document.createElement("div");
+    document.body.append(container);
+    const root = mountLauncher(container);
+    await act(async () => {});
+    expect(container.querySelector(".hvt-app__footer")?.textContent).toBe("Versione 1.0.1 · build release");
+    act(() => root.unmount());
+    container.remove();
+  });
+});

@@ -1,0 +1,4 @@
+import "./styles.css";
+import { mountLauncher } from "./bootstrap";
+
+mountLauncher(document.getElementById("root"));
