@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "harventa/core/catalog_records.hpp"
+#include "harventa/core/enum_names.hpp"
+#include "harventa/core/json.hpp"
+
+// The session and library records.
+namespace harventa::core {
+
+// The account's right to a library item.
+enum class EntitlementState {
+  signed_out,
+  not_owned,
+  active,
+  revoked,
+  pending_verification,
+  account_unavailable,
+};
+template <>
+struct EnumNames<EntitlementState> {
+  static constexpr std::array<std::string_view, 6> names{
+      "signed_out",           "not_owned",          "active", "revoked",
+      "pending_verification", "account_unavailable"};
+};
+
+// How the licence was obtained.
+enum class EntitlementSource { purchase, redeem, free_claim, bundle, test_device };
+template <>
+struct EnumNames<EntitlementSource> {
+  static constexpr std::array<std::string_view, 5> names{"purchase", "redeem", "free_claim",
+                                                         "bundle", "test_device"};
+};
+
+// Variants of Session, tagged by `state`. `simulated` is true in the demo
+// account mode and false with the web account.
+struct SessionSignedOut {
+  bool simulated = false;
+  bool operator==(const SessionSignedOut&) const = default;
+};
+
+struct SessionSignedIn {
+  std::string display_name;
+  bool simulated = false;
+  bool operator==(const SessionSignedIn&) const = default;
+};
+
+// The last account's name is still shown.
+struct SessionExpired {
+  std::string display_name;
+  bool operator==(const SessionExpired&) const = default;
+};
+
+// Signing in is not available in this configuration.
+struct SessionUnavailable {
+  bool operator==(const SessionUnavailable&) const = default;
+};
+
+using Session = std::variant<SessionSignedOut, SessionSignedIn, SessionExpired, SessionUnavailable>;
+
+struct LibraryItem {
+  ProductCard card;
+  EntitlementState entitlement = EntitlementState::signed_out;
+  std::optional<EntitlementSource> license_source;
+  bool operator==(const LibraryItem&) const = default;
+};
+
+struct LibraryPage {
+  Session session;
+  std::vector<LibraryItem> items;
+  DataSource source;
+  bool operator==(const LibraryPage&) const = default;
+};
+
+Json to_json(const Session& session);
+Json to_json(const LibraryItem& item);
+Json to_json(const LibraryPage& page);
+
+}  // namespace harventa::core
