@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+struct evp_md_ctx_st;
+
+namespace harventa::core {
+
+struct Sha256Digest {
+  std::array<std::uint8_t, 32> bytes{};
+
+  friend bool operator==(const Sha256Digest&, const Sha256Digest&) = default;
+};
+
+// One incremental SHA-256 computation, owned by one caller.
+class Sha256 {
+ public:
+  Sha256(Sha256&&) noexcept = default;
+  Sha256& operator=(Sha256&&) noexcept = default;
+
+ private:
+  struct ContextDeleter {
+    void operator()(evp_md_ctx_st* context) const;
+  };
+  explicit Sha256(evp_md_ctx_st* context) : context_(context) {}
+
+  std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
+
+  friend Sha256 sha256_new();
+  friend void sha256_update(Sha256& state, std::span<const std::uint8_t> bytes);
+  friend Sha256Digest sha256_finish(Sha256&& state);
+};
+
+// A byte stream that sha256_reader can drain. A read answers the number of
+// bytes placed into `buffer` (0 at the end of the stream) or the error of the
+// read; std::errc::interrupted means "try again".
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual std::expected<std::size_t, std::error_code> read(std::span<std::uint8_t> buffer) = 0;
+};
+
+// Reads an open file descriptor, which stays owned by the caller.
+class FileDescriptorReader final : public ByteReader {
+ public:
+  explicit FileDescriptorReader(int fd) : fd_(fd) {}
+  std::expected<std::size_t, std::error_code> read(std::span<std::uint8_t> buffer) override;
+
+ private:
+  int fd_;
+};
+
+inline constexpr std::size_t kSha256ReadBlockBytes = 65'536;
+
+// The OpenSSL state cannot fail except on allocation; that throws std::bad_alloc.
+Sha256 sha256_new();
+void sha256_update(Sha256& state, std::span<const std::uint8_t> bytes);
+void sha256_update(Sha256& state, std::string_view bytes);
+Sha256Digest sha256_finish(Sha256&& state);
+
+std::expected<Sha256Digest, std::error_code> sha256_reader(ByteReader& reader);
+Sha256Digest sha256_bytes(std::span<const std::uint8_t> bytes);
+Sha256Digest sha256_bytes(std::string_view bytes);
+std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::path& path);
+
+std::string hex_lower(const Sha256Digest& digest);
+std::optional<Sha256Digest> parse_sha256_hex(std::string_view text);
+bool digest_equals(const Sha256Digest& a, const Sha256Digest& b);
+
+}  // namespace harventa::core

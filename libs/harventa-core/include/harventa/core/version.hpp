@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harventa::core {
+
+// A semantic version without build metadata; each number at most 999,999,999
+// and each all-digit pre-release identifier at most 9 digits long.
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::vector<std::string> pre;
+
+  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
+};
+
+enum class VersionErrorKind { TooLong, Invalid, BuildMetadata, ComponentTooLarge };
+
+struct VersionError {
+  VersionErrorKind kind;
+  std::string detail;  // the first grammar violation, for Invalid only
+
+  friend bool operator==(const VersionError&, const VersionError&) = default;
+};
+
+inline constexpr std::size_t kMaxVersionTextBytes = 64;
+inline constexpr std::uint64_t kMaxVersionComponent = 999'999'999;
+
+std::expected<SemanticVersion, VersionError> parse_strict_semver(std::string_view text);
+std::string describe_version_error(const VersionError& error);
+std::strong_ordering compare_semver(const SemanticVersion& a, const SemanticVersion& b);
+std::string format_semver(const SemanticVersion& version);
+
+// An operating system version of one to four dot-separated numbers, each at
+// most 999,999; missing parts count as 0.
+struct OsVersion {
+  std::string text;
+  std::array<std::uint32_t, 4> parts{};
+
+  friend bool operator==(const OsVersion&, const OsVersion&) = default;
+};
+
+std::optional<OsVersion> parse_dotted_version(std::string_view text);
+std::strong_ordering compare_os_versions(const OsVersion& a, const OsVersion& b);
+
+}  // namespace harventa::core

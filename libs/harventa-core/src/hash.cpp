@@ -1,0 +1,146 @@
+#include "harventa/core/hash.hpp"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <vector>
+
+namespace harventa::core {
+namespace {
+
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+void require(int openssl_result) {
+  if (openssl_result != 1) throw std::bad_alloc();
+}
+
+const EVP_MD* sha256_algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (algorithm == nullptr) throw std::bad_alloc();
+  return algorithm;
+}
+
+std::optional<std::uint8_t> hex_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  return std::nullopt;
+}
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { ::close(fd_); }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void Sha256::ContextDeleter::operator()(evp_md_ctx_st* context) const { EVP_MD_CTX_free(context); }
+
+std::expected<std::size_t, std::error_code> FileDescriptorReader::read(
+    std::span<std::uint8_t> buffer) {
+  const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
+  if (count < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  return static_cast<std::size_t>(count);
+}
+
+Sha256 sha256_new() {
+  Sha256 state(EVP_MD_CTX_new());
+  if (!state.context_) throw std::bad_alloc();
+  require(EVP_DigestInit_ex2(state.context_.get(), sha256_algorithm(), nullptr));
+  return state;
+}
+
+void sha256_update(Sha256& state, std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  require(EVP_DigestUpdate(state.context_.get(), bytes.data(), bytes.size()));
+}
+
+void sha256_update(Sha256& state, std::string_view bytes) {
+  sha256_update(state,
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+Sha256Digest sha256_finish(Sha256&& state) {
+  Sha256 consumed = std::move(state);
+  Sha256Digest digest;
+  unsigned int length = 0;
+  require(EVP_DigestFinal_ex(consumed.context_.get(), digest.bytes.data(), &length));
+  if (length != digest.bytes.size()) throw std::bad_alloc();
+  return digest;
+}
+
+std::expected<Sha256Digest, std::error_code> sha256_reader(ByteReader& reader) {
+  Sha256 state = sha256_new();
+  std::vector<std::uint8_t> buffer(kSha256ReadBlockBytes);
+  while (true) {
+    auto count = reader.read(buffer);
+    if (!count) {
+      if (count.error() == std::errc::interrupted) continue;
+      return std::unexpected(count.error());
+    }
+    if (*count == 0) return sha256_finish(std::move(state));
+    sha256_update(state, std::span(buffer.data(), *count));
+  }
+}
+
+Sha256Digest sha256_bytes(std::span<const std::uint8_t> bytes) {
+  Sha256 state = sha256_new();
+  sha256_update(state, bytes);
+  return sha256_finish(std::move(state));
+}
+
+Sha256Digest sha256_bytes(std::string_view bytes) {
+  Sha256 state = sha256_new();
+  sha256_update(state, bytes);
+  return sha256_finish(std::move(state));
+}
+
+std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  FileDescriptor file(fd);
+  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  FileDescriptorReader reader(file.get());
+  return sha256_reader(reader);
+}
+
+std::string hex_lower(const Sha256Digest& digest) {
+  std::string text;
+  text.reserve(digest.bytes.size() * 2);
+  for (std::uint8_t byte : digest.bytes) {
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0x0f];
+  }
+  return text;
+}
+
+std::optional<Sha256Digest> parse_sha256_hex(std::string_view text) {
+  Sha256Digest digest;
+  if (text.size() != digest.bytes.size() * 2) return std::nullopt;
+  for (std::size_t i = 0; i < digest.bytes.size(); ++i) {
+    const auto high = hex_value(text[2 * i]);
+    const auto low = hex_value(text[2 * i + 1]);
+    if (!high || !low) return std::nullopt;
+    digest.bytes[i] = static_cast<std::uint8_t>(*high << 4 | *low);
+  }
+  return digest;
+}
+
+bool digest_equals(const Sha256Digest& a, const Sha256Digest& b) {
+  return CRYPTO_memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) == 0;
+}
+
+}  // namespace harventa::core
