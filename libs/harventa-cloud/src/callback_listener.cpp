@@ -1,0 +1,273 @@
+#include "harventa/cloud/callback_listener.hpp"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "harventa/cloud/form_encoding.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+constexpr std::string_view kBadRequest = "400 Bad Request";
+constexpr std::string_view kInvalidTitle = "Richiesta non valida";
+constexpr std::string_view kRetryMessage = "Torna a HARVENTA DESKTOP e riprova.";
+constexpr std::string_view kCloseMessage =
+    "Puoi chiudere questa pagina e tornare a HARVENTA DESKTOP.";
+
+std::string errno_text(int error) { return std::system_category().message(error); }
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+struct CallbackTarget {
+  std::string path;
+  std::string query;
+};
+
+// Reads "http://127.0.0.1" followed by the request target as a URL.
+std::optional<CallbackTarget> parse_target(std::string_view target) {
+  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+  const std::string text = "http://127.0.0.1" + std::string(target);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  CallbackTarget parsed;
+  char* part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_PATH, &part, 0) == CURLUE_OK) {
+    parsed.path = part;
+    curl_free(part);
+  }
+  if (curl_url_get(url.get(), CURLUPART_QUERY, &part, 0) == CURLUE_OK) {
+    parsed.query = part;
+    curl_free(part);
+  }
+  return parsed;
+}
+
+bool is_loopback_peer(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    return (ntohl(v4.sin_addr.s_addr) >> 24) == 127;
+  }
+  if (peer.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+    return IN6_IS_ADDR_LOOPBACK(&v6.sin6_addr);
+  }
+  return false;
+}
+
+std::string read_request_head(int connection) {
+  const int flags = ::fcntl(connection, F_GETFL);
+  if (flags >= 0) ::fcntl(connection, F_SETFL, flags & ~O_NONBLOCK);
+  timeval limit{5, 0};
+  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  std::string buffer;
+  char chunk[1024];
+  while (buffer.size() < 8192) {
+    const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+    if (got <= 0) break;
+    buffer.append(chunk, static_cast<std::size_t>(got));
+    if (buffer.size() >= 4 && buffer.find("\r\n\r\n") != std::string::npos) break;
+  }
+  return buffer;
+}
+
+// Replaces every invalid UTF-8 sequence with U+FFFD.
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
+    bool valid = length != 0 && i + length <= bytes.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+    }
+    if (valid) {
+      out.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+// One connection: answers it and says whether the wait ends, and how.
+std::optional<std::expected<std::string, OAuthError>> handle_connection(
+    int connection, std::string_view expected_state) {
+  const std::string head = utf8_lossy(read_request_head(connection));
+  std::string_view line(head);
+  line = line.substr(0, line.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::size_t first_space = line.find(' ');
+  const std::string_view method = line.substr(0, first_space);
+  std::string_view target;
+  if (first_space != std::string_view::npos) {
+    target = line.substr(first_space + 1);
+    target = target.substr(0, target.find(' '));
+  }
+
+  const auto parsed = parse_target(target);
+  if (!parsed) {
+    write_http_answer(connection, kBadRequest, kInvalidTitle, kRetryMessage);
+    return std::nullopt;
+  }
+  if (method != "GET" || parsed->path != "/callback") {
+    write_http_answer(connection, "404 Not Found", "Pagina non trovata", "");
+    return std::nullopt;
+  }
+  const auto state = form_value(parsed->query, "state");
+  if (!state || *state != expected_state) {
+    write_http_answer(connection, kBadRequest, kInvalidTitle,
+                      "Questa risposta non appartiene all'accesso in corso. Riprova da "
+                      "HARVENTA DESKTOP.");
+    return std::unexpected(OAuthError::state_mismatch());
+  }
+  if (form_value(parsed->query, "error")) {
+    write_http_answer(connection, "200 OK", "Accesso annullato", kCloseMessage);
+    return std::unexpected(OAuthError::denied());
+  }
+  auto code = form_value(parsed->query, "code");
+  if (!code || code->empty() || code->size() > 512) {
+    write_http_answer(connection, kBadRequest, kInvalidTitle, kRetryMessage);
+    return std::unexpected(OAuthError::invalid_callback());
+  }
+  write_http_answer(connection, "200 OK", "Accesso completato", kCloseMessage);
+  return std::move(*code);
+}
+
+}  // namespace
+
+CallbackListener& CallbackListener::operator=(CallbackListener&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void CallbackListener::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::expected<BoundListener, OAuthError> bind_callback_listener(
+    std::span<const std::uint16_t> ports) {
+  for (const std::uint16_t port : ports) {
+    CallbackListener listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener.is_open()) continue;
+    const int reuse = 1;
+    ::setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(listener.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.fd(), 16) != 0) {
+      continue;
+    }
+    std::uint16_t bound = port;
+    socklen_t size = sizeof address;
+    if (::getsockname(listener.fd(), reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+      bound = ntohs(address.sin_port);
+    }
+    return BoundListener{std::move(listener), bound};
+  }
+  return std::unexpected(OAuthError::no_free_port());
+}
+
+std::string redirect_address(std::uint16_t port) {
+  return "http://127.0.0.1:" + std::to_string(port) + "/callback";
+}
+
+std::expected<std::string, OAuthError> await_oauth_callback(CallbackListener& listener,
+                                                            std::string_view expected_state,
+                                                            std::chrono::milliseconds time_limit) {
+  struct CloseOnExit {
+    CallbackListener& listener;
+    ~CloseOnExit() { listener.close(); }
+  } close_on_exit{listener};
+
+  const int flags = ::fcntl(listener.fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return std::unexpected(OAuthError::network(errno_text(errno)));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  for (;;) {
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    const int connection =
+        ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_CLOEXEC);
+    if (connection < 0) {
+      const int error = errno;
+      if (error == EAGAIN || error == EWOULDBLOCK) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+          return std::unexpected(OAuthError::timed_out());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        continue;
+      }
+      if (error == ECONNABORTED || error == EINTR) continue;
+      return std::unexpected(OAuthError::network(errno_text(error)));
+    }
+    if (!is_loopback_peer(peer)) {
+      ::close(connection);
+      continue;
+    }
+    auto outcome = handle_connection(connection, expected_state);
+    if (outcome) return std::move(*outcome);
+  }
+}
+
+void write_http_answer(int connection, std::string_view status_line, std::string_view title,
+                       std::string_view message) {
+  std::string body =
+      "<!doctype html><html lang=\"it\"><meta charset=\"utf-8\"><title>HARVENTA DESKTOP</title>"
+      "<body style=\"font-family:system-ui,sans-serif;background:#0b0b0c;color:#f2f2f2;"
+      "display:grid;place-items:center;height:100vh;margin:0\">"
+      "<main style=\"max-width:32rem;text-align:center\"><h1>";
+  body += title;
+  body += "</h1><p>";
+  body += message;
+  body += "</p></main></body></html>";
+  std::string answer = "HTTP/1.1 " + std::string(status_line) +
+                       "\r\n"
+                       "Content-Type: text/html; charset=utf-8\r\n"
+                       "Content-Length: " +
+                       std::to_string(body.size()) +
+                       "\r\n"
+                       "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
+                       "Cache-Control: no-store\r\n"
+                       "Referrer-Policy: no-referrer\r\n"
+                       "Connection: close\r\n\r\n" +
+                       body;
+  std::string_view rest = answer;
+  while (!rest.empty()) {
+    const ssize_t sent = ::send(connection, rest.data(), rest.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  ::shutdown(connection, SHUT_WR);
+  ::close(connection);
+}
+
+}  // namespace harventa::cloud

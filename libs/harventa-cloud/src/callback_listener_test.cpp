@@ -1,0 +1,143 @@
+#include "harventa/cloud/callback_listener.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "testing/raw_http.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::raw_http_exchange;
+using testing::raw_http_get;
+
+BoundListener bind_any() {
+  const std::uint16_t any[] = {0};
+  auto bound = bind_callback_listener(any);
+  EXPECT_TRUE(bound);
+  return std::move(*bound);
+}
+
+struct Wait {
+  BoundListener bound = bind_any();
+  std::future<std::expected<std::string, OAuthError>> result;
+
+  explicit Wait(std::string state, std::chrono::milliseconds limit = 20s) {
+    result = std::async(std::launch::async, [this, state, limit] {
+      return await_oauth_callback(bound.listener, state, limit);
+    });
+  }
+};
+
+TEST(CallbackListener, SkipsTakenPortsAndReportsNoneFreeWhenAllAre) {
+  BoundListener first = bind_any();
+  BoundListener second = bind_any();
+  const std::uint16_t both[] = {first.port, second.port};
+  auto none = bind_callback_listener(both);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(describe_oauth_error(none.error()), "no free callback port on 127.0.0.1");
+  EXPECT_FALSE(bind_callback_listener({}));
+
+  const std::uint16_t free_port = [] {
+    BoundListener probe = bind_any();
+    return probe.port;
+  }();
+  const std::uint16_t first_taken[] = {first.port, free_port};
+  auto bound = bind_callback_listener(first_taken);
+  ASSERT_TRUE(bound);
+  EXPECT_EQ(bound->port, free_port);
+  EXPECT_EQ(redirect_address(bound->port),
+            "http://127.0.0.1:" + std::to_string(free_port) + "/callback");
+}
+
+TEST(CallbackListener, AnswersStrayRequestsAndEndsWithTheCode) {
+  Wait wait("st8");
+  const std::uint16_t port = wait.bound.port;
+
+  const std::string favicon = raw_http_get(port, "/favicon.ico");
+  EXPECT_TRUE(favicon.starts_with("HTTP/1.1 404 Not Found\r\n")) << favicon;
+  EXPECT_NE(favicon.find("<h1>Pagina non trovata</h1><p></p>"), std::string::npos);
+  const std::string post =
+      raw_http_exchange(port, "POST /callback?state=st8&code=c HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(post.starts_with("HTTP/1.1 404 Not Found\r\n")) << post;
+
+  const std::string done = raw_http_get(port, "/callback?code=abc%2Bd&state=st8");
+  const std::string body =
+      "<!doctype html><html lang=\"it\"><meta charset=\"utf-8\"><title>HARVENTA DESKTOP</title>"
+      "<body style=\"font-family:system-ui,sans-serif;background:#0b0b0c;color:#f2f2f2;"
+      "display:grid;place-items:center;height:100vh;margin:0\"><main style=\"max-width:32rem;"
+      "text-align:center\"><h1>Accesso completato</h1><p>Puoi chiudere questa pagina e tornare "
+      "a HARVENTA DESKTOP.</p></main></body></html>";
+  EXPECT_EQ(done,
+            "HTTP/1.1 200 OK\r\n"
+            "Content-Type: text/html; charset=utf-8\r\n"
+            "Content-Length: " +
+                std::to_string(body.size()) +
+                "\r\n"
+                "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'\r\n"
+                "Cache-Control: no-store\r\nReferrer-Policy: no-referrer\r\n"
+                "Connection: close\r\n\r\n" +
+                body);
+  auto code = wait.result.get();
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, "abc+d");
+  EXPECT_FALSE(wait.bound.listener.is_open());
+  EXPECT_EQ(raw_http_get(port, "/callback"), "");  // nobody listens any more
+}
+
+TEST(CallbackListener, EndsEachFailureWithItsPage) {
+  struct Case {
+    std::string target;
+    std::string page;
+    OAuthError::Kind kind;
+  };
+  const Case cases[] = {
+      {"/callback?error=access_denied&state=s", "200 OK", OAuthError::Kind::Denied},
+      {"/callback?error=&state=s&code=c", "200 OK", OAuthError::Kind::Denied},
+      {"/callback?error=access_denied&state=other", "400 Bad Request",
+       OAuthError::Kind::StateMismatch},
+      {"/callback?code=c", "400 Bad Request", OAuthError::Kind::StateMismatch},
+      {"/callback?state=s&code=", "400 Bad Request", OAuthError::Kind::InvalidCallback},
+      {"/callback?state=s", "400 Bad Request", OAuthError::Kind::InvalidCallback},
+      {"/callback?state=s&code=" + std::string(513, 'c'), "400 Bad Request",
+       OAuthError::Kind::InvalidCallback},
+  };
+  for (const Case& c : cases) {
+    Wait wait("s");
+    const std::string answer = raw_http_get(wait.bound.port, c.target);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + c.page + "\r\n")) << c.target << answer;
+    auto result = wait.result.get();
+    ASSERT_FALSE(result) << c.target;
+    EXPECT_EQ(result.error().kind, c.kind) << c.target;
+  }
+  Wait mismatch("s");
+  EXPECT_NE(
+      raw_http_get(mismatch.bound.port, "/callback?state=x")
+          .find("<h1>Richiesta non valida</h1><p>Questa risposta non appartiene all'accesso in "
+                "corso. Riprova da HARVENTA DESKTOP.</p>"),
+      std::string::npos);
+  mismatch.result.get();
+}
+
+TEST(CallbackListener, AcceptsACodeOf512Bytes) {
+  Wait wait("s");
+  const std::string code(512, 'k');
+  EXPECT_TRUE(raw_http_get(wait.bound.port, "/callback?state=s&code=" + code)
+                  .starts_with("HTTP/1.1 200 OK"));
+  EXPECT_EQ(wait.result.get().value(), code);
+}
+
+TEST(CallbackListener, TimesOutAndClosesTheListener) {
+  Wait wait("s", 150ms);
+  auto result = wait.result.get();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, OAuthError::Kind::TimedOut);
+  EXPECT_EQ(raw_http_get(wait.bound.port, "/callback?state=s&code=c"), "");
+}
+
+}  // namespace
+}  // namespace harventa::cloud

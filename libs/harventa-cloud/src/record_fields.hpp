@@ -1,0 +1,73 @@
+#pragma once
+
+// Strict reading of the service's records: undefined keys, wrong types and
+// null where none is allowed fail the whole document.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "harventa/core/json.hpp"
+
+namespace harventa::cloud::wire {
+
+struct ReadFailure {
+  std::string text;
+};
+
+[[noreturn]] void fail(std::string text);
+
+// Fails with "invalid " followed by the label when `ok` is false.
+void require(bool ok, std::string_view label);
+
+class Fields {
+ public:
+  // `skip_unknown` lets keys outside `keys` through (only the stored account does that).
+  Fields(const core::Json& value, std::string_view record,
+         std::initializer_list<std::string_view> keys, bool skip_unknown = false);
+
+  const core::Json& value(std::string_view key) const;
+  std::string text(std::string_view key) const;
+  std::optional<std::string> optional_text(std::string_view key) const;
+  std::uint64_t number(std::string_view key, std::uint64_t max = UINT64_MAX) const;
+  bool flag(std::string_view key) const;
+  std::optional<bool> optional_flag(std::string_view key) const;
+  const core::Json& object(std::string_view key) const;
+  const core::Json& array(std::string_view key) const;
+
+  template <std::size_t N>
+  std::size_t choice(std::string_view key, const std::array<std::string_view, N>& names) const {
+    const std::string word = text(key);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i] == word) return i;
+    }
+    fail("unknown " + std::string(key) + " \"" + word + "\"");
+  }
+
+ private:
+  const core::Json* find(std::string_view key) const;
+
+  const core::Json& object_;
+  std::string record_;
+};
+
+// Parses one whole document strictly and hands it to `read`; a ReadFailure
+// thrown inside becomes the error text.
+template <class Reader>
+auto read_document(std::string_view bytes, Reader read)
+    -> std::expected<decltype(read(std::declval<const core::Json&>())), std::string> {
+  auto document = core::read_json_strict(bytes);
+  if (!document) return std::unexpected(document.error());
+  try {
+    return read(*document);
+  } catch (const ReadFailure& failure) {
+    return std::unexpected(failure.text);
+  }
+}
+
+}  // namespace harventa::cloud::wire
