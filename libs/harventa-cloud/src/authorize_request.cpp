@@ -1,0 +1,72 @@
+#include "harventa/cloud/authorize_request.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "harventa/cloud/form_encoding.hpp"
+#include "harventa/core/hash.hpp"
+#include "harventa/core/random.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+}  // namespace
+
+std::expected<std::string, OAuthError> random_token_b64url(std::size_t bytes) {
+  std::vector<std::uint8_t> buffer(bytes);
+  if (auto filled = core::fill_random(buffer); !filled) {
+    return std::unexpected(OAuthError::invalid_answer(filled.error()));
+  }
+  return base64url(buffer.data(), buffer.size());
+}
+
+std::string pkce_challenge(std::string_view verifier) {
+  const core::Sha256Digest digest = core::sha256_bytes(verifier);
+  return base64url(digest.bytes.data(), digest.bytes.size());
+}
+
+std::expected<PkcePair, OAuthError> make_pkce_pair() {
+  auto verifier = random_token_b64url(32);
+  if (!verifier) return std::unexpected(verifier.error());
+  std::string challenge = pkce_challenge(*verifier);
+  return PkcePair{std::move(*verifier), std::move(challenge)};
+}
+
+std::expected<std::string, OAuthError> build_authorize_url(std::string_view site_base,
+                                                           std::string_view redirect,
+                                                           std::string_view challenge,
+                                                           std::string_view state) {
+  while (site_base.ends_with('/')) site_base.remove_suffix(1);
+  const std::string page = std::string(site_base) + "/desktop/authorize";
+  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+  if (!url) return std::unexpected(OAuthError::invalid_answer("out of memory"));
+  if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, page.c_str(), 0);
+      code != CURLUE_OK) {
+    return std::unexpected(OAuthError::invalid_answer(curl_url_strerror(code)));
+  }
+  const std::string query = form_encode({
+      {"response_type", "code"},
+      {"client_id", std::string(kClientId)},
+      {"redirect_uri", std::string(redirect)},
+      {"code_challenge", std::string(challenge)},
+      {"code_challenge_method", "S256"},
+      {"state", std::string(state)},
+  });
+  char* text = nullptr;
+  if (const CURLUcode code = curl_url_get(url.get(), CURLUPART_URL, &text, 0); code != CURLUE_OK) {
+    return std::unexpected(OAuthError::invalid_answer(curl_url_strerror(code)));
+  }
+  // The query is appended as written: the URL writer would lower-case its escapes.
+  std::string result(text);
+  curl_free(text);
+  return result + "?" + query;
+}
+
+}  // namespace harventa::cloud
