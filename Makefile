@@ -2,7 +2,7 @@
 PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: bootstrap web configure build test test-native test-web run format
+.PHONY: bootstrap web configure build test test-native test-web test-e2e run format
 
 bootstrap:
 	scripts/bootstrap
@@ -23,6 +23,10 @@ test-native: build
 test-web: bootstrap
 	npm run typecheck
 	npm run test:web
+
+# The launcher in its real web view, driven through WebKitWebDriver under Xvfb.
+test-e2e: build
+	scripts/test-e2e $(BUILD_DIR)
 
 test: test-native test-web
 

@@ -1,0 +1,150 @@
+// Starts WebKitWebDriver and the launcher under it, in the display and the
+// session bus that scripts/test-e2e prepares.
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { fileURLToPath } from "node:url";
+import { remote } from "webdriverio";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export const launcherBinary = process.env.HVT_LAUNCHER ?? "";
+export const automationSwitch = "--automation";
+
+if (!launcherBinary || !existsSync(launcherBinary)) {
+  throw new Error(`HVT_LAUNCHER must name the built launcher (got "${launcherBinary}")`);
+}
+if (!process.env.DISPLAY || !process.env.DBUS_SESSION_BUS_ADDRESS) {
+  throw new Error("run the end-to-end tests through scripts/test-e2e (display and session bus)");
+}
+
+export async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+async function waitFor(what, probe, timeoutMs = 15_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
+export async function startDriver() {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
+    stdio: ["ignore", "inherit", "inherit"],
+  });
+  await waitFor("WebKitWebDriver", async () => {
+    if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
+    try {
+      const answer = await fetch(`http://127.0.0.1:${port}/status`);
+      return answer.ok ? true : undefined;
+    } catch {
+      return undefined;
+    }
+  });
+  return {
+    port,
+    async stop() {
+      if (driver.exitCode !== null) return;
+      driver.kill("SIGTERM");
+      await new Promise((resolve) => driver.once("exit", resolve));
+    },
+  };
+}
+
+async function readText(path) {
+  try {
+    return (await readFile(path, "utf8")).trim();
+  } catch {
+    return undefined;
+  }
+}
+
+function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** Starts the launcher in a new WebDriver session; the session drives its window `main`. */
+export async function launch(driver) {
+  const runDir = await mkdtemp(join(tmpdir(), "hvt-e2e-run-"));
+  const browser = await remote({
+    hostname: "127.0.0.1",
+    port: driver.port,
+    logLevel: "warn",
+    connectionRetryCount: 0,
+    capabilities: {
+      "wdio:enforceWebDriverClassic": true,
+      "webkitgtk:browserOptions": {
+        binary: join(here, "run-recorded.sh"),
+        args: [runDir, launcherBinary, automationSwitch],
+      },
+    },
+  });
+  const pid = Number(await waitFor("the launcher's pid", () => readText(join(runDir, "pid"))));
+
+  return {
+    browser,
+    pid,
+    startNs: () => readText(join(runDir, "start-ns")).then(BigInt),
+    /** The exit status once the launcher has ended by itself. */
+    exitStatus: (timeoutMs) =>
+      waitFor("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
+    async end() {
+      await browser.deleteSession().catch(() => {});
+      if (isRunning(pid)) process.kill(pid, "SIGTERM");
+      await rm(runDir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Resident memory in KiB of a process, and of all processes below it. */
+export async function residentMemory(pid) {
+  const parents = new Map();
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readText(`/proc/${entry}/stat`);
+    if (!stat) continue;
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    parents.set(Number(entry), parent);
+  }
+  const below = (root) => [...parents].filter(([, parent]) => parent === root).flatMap(([child]) => [child, ...below(child)]);
+  const rss = async (id) => Number((await readText(`/proc/${id}/status`))?.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
+  const children = below(pid);
+  const names = await Promise.all(children.map(async (id) => (await readText(`/proc/${id}/comm`)) ?? "?"));
+  return {
+    launcherKiB: await rss(pid),
+    children: await Promise.all(children.map(async (id, i) => ({ name: names[i], kib: await rss(id) }))),
+  };
+}
+
+/** A loopback TCP listener that counts the connections it is offered and answers none. */
+export async function connectionCounter() {
+  let connections = 0;
+  const server = createServer((socket) => {
+    connections += 1;
+    socket.destroy();
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    port: server.address().port,
+    connections: () => connections,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}

@@ -1,0 +1,182 @@
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { readdirSync, readFileSync } from "node:fs";
+import { after, before, describe, it } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { connectionCounter, launch, residentMemory, startDriver } from "./harness.mjs";
+
+const APP_ORIGIN = "harventa://localhost";
+const APP_INFO =
+  '{"product_name":"HARVENTA DESKTOP","version":"1.0.1","identifier":"com.harventa.desktop",' +
+  '"build_channel":"release","synthetic_data":false}';
+
+// The page's script as the launcher embeds it: its digest is the one script source the policy allows.
+const distAssets = new URL("../dist/assets/", import.meta.url);
+const scriptName = readdirSync(distAssets).find((name) => name.endsWith(".js"));
+const scriptDigest = createHash("sha256").update(readFileSync(new URL(scriptName, distAssets))).digest("base64");
+const PAGE_POLICY =
+  `default-src 'self'; script-src 'self' 'sha256-${scriptDigest}'; style-src 'self'; ` +
+  "img-src 'self' data: http://hvtmedia.localhost hvtmedia:; font-src 'self'; " +
+  "connect-src ipc: http://ipc.localhost; object-src 'none'; base-uri 'none'; " +
+  "form-action 'none'; frame-ancestors 'none'";
+
+/** Calls a command through the page's invoke function; the answer or the rejection as the page sees it. */
+function invokeInPage(browser, command) {
+  return browser.execute(
+    (name) =>
+      window.__HVT_INVOKE__(name).then(
+        (value) => ({ resolved: JSON.stringify(value) }),
+        (reason) => ({ rejected: reason, type: typeof reason }),
+      ),
+    command,
+  );
+}
+
+describe("the launcher in its web view", () => {
+  let driver;
+  let app;
+  let browser;
+
+  before(async () => {
+    driver = await startDriver();
+    app = await launch(driver);
+    browser = app.browser;
+    await browser.waitUntil(() => browser.execute(() => document.querySelector("#root footer") !== null), {
+      timeout: 15_000,
+      timeoutMsg: "the page did not render its version line",
+    });
+  });
+
+  after(async () => {
+    await app?.end();
+    await driver?.stop();
+  });
+
+  it("opens the window main at 1280 × 800 inside", async () => {
+    const inner = await browser.execute(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual(inner, [1280, 800]);
+    assert.equal(await browser.getTitle(), "HARVENTA DESKTOP");
+  });
+
+  it("reports how long the start took and how much memory it holds", async (t) => {
+    const readyEpochMs = await browser.execute(
+      () => performance.timeOrigin + performance.getEntriesByName("hvt:app-ready")[0].startTime,
+    );
+    const startMs = Number((await app.startNs()) / 1_000_000n);
+    const memory = await residentMemory(app.pid);
+    const webViewKiB = memory.children.reduce((sum, child) => sum + child.kib, 0);
+    t.diagnostic(`process start to first render: ${(readyEpochMs - startMs).toFixed(0)} ms`);
+    t.diagnostic(`resident memory: launcher ${memory.launcherKiB} KiB, web view processes ${webViewKiB} KiB`);
+    for (const child of memory.children) t.diagnostic(`  ${child.name}: ${child.kib} KiB`);
+    assert.ok(readyEpochMs > startMs);
+  });
+
+  it("renders the application into #root of the entry page from the app origin", async () => {
+    assert.equal(await browser.getUrl(), `${APP_ORIGIN}/index.html`);
+    const page = await browser.execute(() => ({
+      rootChildren: document.getElementById("root").children.length,
+      brand: document.querySelector("#root .hvt-app__brand")?.textContent,
+      footer: document.querySelector("#root .hvt-app__footer")?.textContent,
+      ready: performance.getEntriesByName("hvt:app-ready").length,
+      stylesheets: document.styleSheets.length,
+    }));
+    assert.deepEqual(page, {
+      rootChildren: 1,
+      brand: "HARVENTA DESKTOP",
+      footer: "Versione 1.0.1 · build release",
+      ready: 1,
+      stylesheets: 1,
+    });
+  });
+
+  it("refuses an inline script and reports the page's policy", async () => {
+    const outcome = await browser.execute(
+      () =>
+        new Promise((resolve) => {
+          document.addEventListener(
+            "securitypolicyviolation",
+            (event) =>
+              resolve({
+                ran: window.inlineScriptRan === true,
+                directive: event.effectiveDirective,
+                policy: event.originalPolicy,
+              }),
+            { once: true },
+          );
+          const script = document.createElement("script");
+          script.textContent = "window.inlineScriptRan = true;";
+          document.body.append(script);
+        }),
+    );
+    assert.deepEqual(outcome, { ran: false, directive: "script-src-elem", policy: PAGE_POLICY });
+  });
+
+  it("refuses a fetch to an https or a loopback address", async () => {
+    const listener = await connectionCounter();
+    try {
+      const targets = [`http://127.0.0.1:${listener.port}/`, `https://localhost:${listener.port}/`];
+      const outcomes = await browser.execute(
+        (addresses) =>
+          Promise.all(
+            addresses.map((address) =>
+              fetch(address).then(
+                () => "answered",
+                (error) => error.name,
+              ),
+            ),
+          ),
+        targets,
+      );
+      assert.deepEqual(outcomes, ["TypeError", "TypeError"]);
+      assert.equal(listener.connections(), 0);
+    } finally {
+      await listener.close();
+    }
+  });
+
+  it("answers get_app_info with the record in its key order", async () => {
+    assert.deepEqual(await invokeInPage(browser, "get_app_info"), { resolved: APP_INFO });
+  });
+
+  for (const command of ["get_everything", "Get_App_Info", "get_app_info "]) {
+    it(`refuses the command "${command}" with the shell's own text`, async () => {
+      const outcome = await invokeInPage(browser, command);
+      assert.equal(outcome.type, "string", JSON.stringify(outcome));
+      assert.ok(outcome.rejected.includes(command), outcome.rejected);
+    });
+  }
+
+  it("never leaves the app origin and opens no second window", async () => {
+    const listener = await connectionCounter();
+    try {
+      const away = `http://127.0.0.1:${listener.port}/elsewhere`;
+      const opened = await browser.execute((address) => window.open(address) === null, away);
+      await browser.execute((address) => {
+        window.location.href = address;
+      }, away);
+      await sleep(1_000);
+      assert.equal(opened, true);
+      assert.equal((await browser.getWindowHandles()).length, 1);
+      assert.equal(await browser.getUrl(), `${APP_ORIGIN}/index.html`);
+      assert.equal(listener.connections(), 0);
+    } finally {
+      await listener.close();
+    }
+  });
+
+  it("can be made smaller down to 960 × 600, not below", async () => {
+    await browser.setWindowSize(1000, 700);
+    await browser.waitUntil(async () => (await browser.execute(() => window.innerWidth)) === 1000, {
+      timeout: 5_000,
+    });
+    await browser.setWindowSize(640, 480);
+    await sleep(500);
+    const inner = await browser.execute(() => [window.innerWidth, window.innerHeight]);
+    assert.deepEqual(inner, [960, 600]);
+  });
+
+  it("ends with exit status 0 when its window closes", async () => {
+    await browser.closeWindow().catch(() => {});
+    assert.equal(await app.exitStatus(15_000), 0);
+  });
+});
