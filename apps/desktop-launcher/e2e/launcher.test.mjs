@@ -24,7 +24,7 @@ const PAGE_POLICY =
 function invokeInPage(browser, command) {
   return browser.execute(
     (name) =>
-      window.__HVT_INVOKE__(name).then(
+      window.__HARVENTA__.invoke(name).then(
         (value) => ({ resolved: JSON.stringify(value) }),
         (reason) => ({ rejected: reason, type: typeof reason }),
       ),

@@ -14,12 +14,12 @@ const appInfo = {
 beforeEach(() => performance.clearMarks());
 afterEach(() => {
   cleanup();
-  delete window.__HVT_INVOKE__;
+  delete window.__HARVENTA__;
 });
 
 describe("LauncherApp", () => {
   it("shows the version line once the application information arrives", async () => {
-    window.__HVT_INVOKE__ = async (command) => (command === "get_app_info" ? appInfo : null);
+    window.__HARVENTA__ = { invoke: async (command) => (command === "get_app_info" ? appInfo : null) };
     render(<LauncherApp />);
     expect(screen.queryByRole("contentinfo")).toBeNull();
     expect(await screen.findByText("Versione 1.0.1 · build release")).toBeTruthy();
@@ -27,7 +27,7 @@ describe("LauncherApp", () => {
   });
 
   it("shows the error key when the shell refuses the call", async () => {
-    window.__HVT_INVOKE__ = () => Promise.reject("command get_app_info not allowed");
+    window.__HARVENTA__ = { invoke: () => Promise.reject("command get_app_info not allowed") };
     render(<LauncherApp />);
     const alert = await screen.findByRole("alert");
     expect(alert.textContent).toBe("error.internal");
@@ -35,7 +35,7 @@ describe("LauncherApp", () => {
   });
 
   it("sets the ready mark once, however often it mounts", async () => {
-    window.__HVT_INVOKE__ = async () => appInfo;
+    window.__HARVENTA__ = { invoke: async () => appInfo };
     render(<LauncherApp />);
     cleanup();
     render(<LauncherApp />);
@@ -50,7 +50,7 @@ describe("mountLauncher", () => {
   });
 
   it("renders the application into the root element", async () => {
-    window.__HVT_INVOKE__ = async () => appInfo;
+    window.__HARVENTA__ = { invoke: async () => appInfo };
     const container = document.createElement("div");
     document.body.append(container);
     const root = mountLauncher(container);

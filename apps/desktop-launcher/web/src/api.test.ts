@@ -4,12 +4,12 @@ import { invokeCommand, launcherApi } from "./api";
 
 function installBridge(answer: (command: string, args: Record<string, unknown>) => Promise<unknown>) {
   const bridge = vi.fn((command: string, args: Record<string, unknown> = {}) => answer(command, args));
-  window.__HVT_INVOKE__ = bridge;
+  window.__HARVENTA__ = { invoke: bridge };
   return bridge;
 }
 
 afterEach(() => {
-  delete window.__HVT_INVOKE__;
+  delete window.__HARVENTA__;
 });
 
 describe("launcherApi", () => {

@@ -11,12 +11,12 @@ export type InvokeBridge = (
 
 declare global {
   interface Window {
-    __HVT_INVOKE__?: InvokeBridge;
+    __HARVENTA__?: { invoke: InvokeBridge };
   }
 }
 
 export function invokeBridge(): InvokeBridge {
-  const bridge = window.__HVT_INVOKE__;
+  const bridge = window.__HARVENTA__?.invoke;
   if (typeof bridge !== "function") {
     return () => Promise.reject("the native invoke bridge is missing");
   }
