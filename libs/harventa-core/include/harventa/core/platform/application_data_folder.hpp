@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <expected>
+#include <filesystem>
+
+#include "harventa/core/platform/platform_error.hpp"
+
+namespace harventa::core {
+
+inline constexpr const char* kApplicationIdentifier = "com.harventa.desktop";
+
+// Only the user may enter the data folder or read the secrets kept in it.
+inline constexpr mode_t kPrivateFolderMode = 0700;
+inline constexpr mode_t kSecretFileMode = 0600;
+
+// $XDG_DATA_HOME (when it is an absolute path), else ~/.local/share, joined
+// with the application identifier; created with its missing parents, 0700.
+std::expected<std::filesystem::path, PlatformError> application_data_folder();
+
+// Creates the folder and its missing parents, each 0700; an existing folder is kept as it is.
+std::expected<void, PlatformError> create_private_folder(const std::filesystem::path& folder);
+
+}  // namespace harventa::core

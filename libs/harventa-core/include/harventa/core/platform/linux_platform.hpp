@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "harventa/core/platform/protection_key_store.hpp"
+#include "harventa/core/platform/secret_protector.hpp"
+#include "harventa/core/platform/url_opener.hpp"
+
+namespace harventa::core {
+
+// The label every protected blob is bound to (a build setting that must stay
+// the same across versions sharing an account file); data protected under one
+// label cannot be unprotected under another.
+inline constexpr std::string_view kProtectionLabel = "harventa-desktop-account-v1";
+static_assert(kProtectionLabel.size() == 27);
+
+// The platform services on Linux. Copies share the key store and behave alike.
+class LinuxPlatform final : public UrlOpener, public SecretProtector {
+ public:
+  // Protects with the key kept in the Secret Service.
+  LinuxPlatform();
+  explicit LinuxPlatform(std::shared_ptr<const ProtectionKeyStore> key_store);
+
+  // Starts `xdg-open` for an https or loopback http address.
+  std::expected<void, PlatformError> open_url(std::string_view url) const override;
+
+  // AES-256-GCM with the user's key and the label as associated data.
+  std::expected<std::vector<std::uint8_t>, PlatformError> protect(
+      std::span<const std::uint8_t> data) const override;
+  std::expected<std::vector<std::uint8_t>, PlatformError> unprotect(
+      std::span<const std::uint8_t> data) const override;
+
+ private:
+  std::shared_ptr<const ProtectionKeyStore> key_store_;
+};
+
+}  // namespace harventa::core

@@ -1,0 +1,54 @@
+#include "harventa/core/platform/application_data_folder.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/home_folder.hpp"
+
+namespace harventa::core {
+namespace {
+
+constexpr const char* kOperation = "application data folder";
+
+PlatformError folder_error(const std::filesystem::path& folder, int error) {
+  return PlatformError::failed(kOperation,
+                               folder.string() + ": " + std::system_category().message(error));
+}
+
+}  // namespace
+
+std::expected<void, PlatformError> create_private_folder(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder.lexically_normal()) {
+    partial /= part;
+    if (part.empty() || partial == partial.root_path()) continue;
+    if (mkdir(partial.c_str(), kPrivateFolderMode) == 0) continue;
+    if (errno != EEXIST) return std::unexpected(folder_error(partial, errno));
+    struct stat info {};
+    if (stat(partial.c_str(), &info) != 0) return std::unexpected(folder_error(partial, errno));
+    if (!S_ISDIR(info.st_mode)) return std::unexpected(folder_error(partial, ENOTDIR));
+  }
+  return {};
+}
+
+std::expected<std::filesystem::path, PlatformError> application_data_folder() {
+  std::filesystem::path base;
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && std::filesystem::path(data_home).is_absolute()) {
+    base = data_home;
+  } else {
+    auto home = home_folder(kOperation);
+    if (!home) return std::unexpected(home.error());
+    base = *home / ".local" / "share";
+  }
+  const auto folder = base / kApplicationIdentifier;
+  if (auto created = create_private_folder(folder); !created) {
+    return std::unexpected(created.error());
+  }
+  return folder;
+}
+
+}  // namespace harventa::core

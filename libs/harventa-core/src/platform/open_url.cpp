@@ -1,0 +1,42 @@
+#include <chrono>
+
+#include "harventa/core/link_rules.hpp"
+#include "harventa/core/platform/linux_platform.hpp"
+#include "platform/child_process.hpp"
+
+namespace harventa::core {
+namespace {
+
+// xdg-open normally hands the address over and ends at once; one that is
+// still running after this (a browser kept in the foreground) counts as opened.
+constexpr std::chrono::seconds kOpenerWait{10};
+
+}  // namespace
+
+std::expected<void, PlatformError> LinuxPlatform::open_url(std::string_view url) const {
+  if (!is_https_or_loopback_url(url)) {
+    return std::unexpected(
+        PlatformError::failed("open_url", "only https or loopback http addresses"));
+  }
+  const auto pid = spawn_child({.program = "xdg-open",
+                                .search_path = true,
+                                .argv = {"xdg-open", std::string(url)},
+                                .quiet = true});
+  if (!pid) {
+    return std::unexpected(
+        PlatformError::failed("xdg-open", "cannot start: " + pid.error().message()));
+  }
+  const auto end = wait_child_for(*pid, kOpenerWait);
+  if (!end)
+    return std::unexpected(PlatformError::failed("xdg-open", "wait: " + end.error().message()));
+  if (!end->has_value()) {
+    reap_child_later(*pid);
+    return {};
+  }
+  if ((*end)->signalled || (*end)->code != 0) {
+    return std::unexpected(PlatformError::failed("xdg-open", describe_child_end(**end)));
+  }
+  return {};
+}
+
+}  // namespace harventa::core

@@ -1,0 +1,98 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "harventa/core/platform/linux_platform.hpp"
+#include "testing/platform_test_support.hpp"
+
+namespace harventa::core {
+namespace {
+
+using testing::read_text_file;
+using testing::ScopedEnv;
+using testing::TempFolder;
+
+// Puts a recording `xdg-open` first on PATH: it writes its arguments, its
+// standard input and whether it inherited `watched_fd`, then exits with `exit_code`.
+class XdgOpenStub {
+ public:
+  XdgOpenStub(int exit_code, int watched_fd)
+      : path_("PATH", temp_.path().string() + ":" + std::getenv("PATH")) {
+    const auto record = (temp_.path() / "record").string();
+    testing::write_text_file(temp_.path() / "xdg-open",
+                             "#!/bin/sh\n"
+                             "for arg in \"$@\"; do printf '[%s]' \"$arg\" >> '" +
+                                 record +
+                                 "'; done\n"
+                                 "printf ' stdin=%s' \"$(readlink /proc/$$/fd/0)\" >> '" +
+                                 record +
+                                 "'\n"
+                                 "if [ -e /proc/$$/fd/" +
+                                 std::to_string(watched_fd) + " ]; then printf ' leaked' >> '" +
+                                 record +
+                                 "'; fi\n"
+                                 "exit " +
+                                 std::to_string(exit_code) + "\n");
+    chmod((temp_.path() / "xdg-open").c_str(), 0755);
+  }
+
+  std::optional<std::string> record() const { return read_text_file(temp_.path() / "record"); }
+  const std::filesystem::path& folder() const { return temp_.path(); }
+
+ private:
+  TempFolder temp_;
+  ScopedEnv path_;
+};
+
+class OpenUrl : public ::testing::Test {
+ protected:
+  void SetUp() override { watched_fd_ = open("/dev/null", O_RDONLY); }  // inheritable on purpose
+  void TearDown() override { close(watched_fd_); }
+  int watched_fd_ = -1;
+  const LinuxPlatform platform_;
+};
+
+TEST_F(OpenUrl, HandsHttpsAndLoopbackAddressesToXdgOpenAsOneArgument) {
+  for (const std::string url : {"https://harventa.example/p?q=1&r=$(touch${IFS}x);'\"`",
+                                "http://127.0.0.1:48217/callback?code=abc"}) {
+    XdgOpenStub stub(0, watched_fd_);
+    const auto opened = platform_.open_url(url);
+    ASSERT_TRUE(opened.has_value()) << describe_platform_error(opened.error());
+    EXPECT_EQ(stub.record(), "[" + url + "] stdin=/dev/null");
+    EXPECT_FALSE(std::filesystem::exists(stub.folder() / "x"));
+  }
+}
+
+TEST_F(OpenUrl, RefusesOtherAddressesAndStartsNothing) {
+  for (const char* url : {"http://harventa.example/", "http://localhost:8080/", "ftp://host/file",
+                          "file:///etc/passwd", "-https://x", "https://a b", ""}) {
+    XdgOpenStub stub(0, watched_fd_);
+    const auto opened = platform_.open_url(url);
+    ASSERT_FALSE(opened.has_value()) << url;
+    EXPECT_EQ(describe_platform_error(opened.error()),
+              "open_url failed: only https or loopback http addresses");
+    EXPECT_EQ(stub.record(), std::nullopt) << url;
+  }
+}
+
+TEST_F(OpenUrl, ReportsAFailingOrMissingOpener) {
+  {
+    XdgOpenStub stub(4, watched_fd_);
+    const auto opened = platform_.open_url("https://harventa.example/");
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(describe_platform_error(opened.error()), "xdg-open failed: exit code 4");
+  }
+  TempFolder empty;
+  const ScopedEnv path("PATH", empty.path().string());
+  const auto opened = platform_.open_url("https://harventa.example/");
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(describe_platform_error(opened.error()),
+            "xdg-open failed: cannot start: No such file or directory");
+}
+
+}  // namespace
+}  // namespace harventa::core

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "harventa/core/platform/linux_platform.hpp"
+#include "platform/secret_box.hpp"
+#include "testing/platform_test_support.hpp"
+
+namespace harventa::core {
+namespace {
+
+class FakeKeyStore final : public ProtectionKeyStore {
+ public:
+  mutable std::optional<ProtectionKey> key;
+  std::optional<PlatformError> load_error;
+  std::optional<PlatformError> store_error;
+  mutable int stores = 0;
+
+  std::expected<std::optional<ProtectionKey>, PlatformError> load() const override {
+    if (load_error) return std::unexpected(*load_error);
+    return key;
+  }
+  std::expected<void, PlatformError> store(const ProtectionKey& new_key) const override {
+    ++stores;
+    if (store_error) return std::unexpected(*store_error);
+    key = new_key;
+    return {};
+  }
+};
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(Protect, CreatesTheKeyOnceAndBindsBlobsToIt) {
+  auto store = std::make_shared<FakeKeyStore>();
+  const LinuxPlatform platform(store);
+  const auto sealed = platform.protect(bytes_of("token"));
+  ASSERT_TRUE(sealed.has_value()) << describe_platform_error(sealed.error());
+  ASSERT_TRUE(platform.protect(bytes_of("again")).has_value());
+  EXPECT_EQ(store->stores, 1);
+  ASSERT_EQ(sealed->size(), 1 + 12 + 5 + 16u);
+  EXPECT_EQ((*sealed)[0], 1);
+  EXPECT_EQ(platform.unprotect(*sealed), bytes_of("token"));
+
+  // another user's key cannot open it
+  const LinuxPlatform other(std::make_shared<FakeKeyStore>());
+  ASSERT_TRUE(other.protect(bytes_of("x")).has_value());
+  const auto foreign = other.unprotect(*sealed);
+  ASSERT_FALSE(foreign.has_value());
+  EXPECT_EQ(describe_platform_error(foreign.error()),
+            "unprotect failed: not protected for this user and label");
+}
+
+TEST(Protect, BindsBlobsToTheLabelWhichIsNotTheKey) {
+  ProtectionKey key{};
+  key.fill(7);
+  const SecretBoxNonce nonce{};
+  const auto data = bytes_of("secret");
+  const auto sealed = seal_secret_box(key, nonce, kProtectionLabel, data);
+  ASSERT_TRUE(sealed.has_value());
+  EXPECT_EQ(open_secret_box(key, kProtectionLabel, *sealed), data);
+  EXPECT_FALSE(open_secret_box(key, "harventa-desktop-account-v2", *sealed).has_value());
+
+  ProtectionKey label_as_key{};
+  std::copy(kProtectionLabel.begin(), kProtectionLabel.end(), label_as_key.begin());
+  EXPECT_FALSE(open_secret_box(label_as_key, kProtectionLabel, *sealed).has_value());
+}
+
+TEST(Protect, RefusesBrokenBlobs) {
+  auto store = std::make_shared<FakeKeyStore>();
+  const LinuxPlatform platform(store);
+  auto sealed = platform.protect(bytes_of("token"));
+  ASSERT_TRUE(sealed.has_value());
+  auto other_format = *sealed;
+  other_format[0] = 2;
+  struct Case {
+    std::vector<std::uint8_t> blob;
+    std::string text;
+  };
+  for (const Case& c : {Case{{}, "unprotect failed: data too short"},
+                        Case{std::vector<std::uint8_t>(28, 1), "unprotect failed: data too short"},
+                        Case{other_format, "unprotect failed: unknown format 2"}}) {
+    const auto opened = platform.unprotect(c.blob);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(describe_platform_error(opened.error()), c.text);
+  }
+}
+
+TEST(Protect, PassesKeyStoreFailuresOnAndNeverFallsBackToClearText) {
+  const auto broken = PlatformError::failed("secret service", "the keyring is locked");
+  auto failing_load = std::make_shared<FakeKeyStore>();
+  failing_load->load_error = broken;
+  auto failing_store = std::make_shared<FakeKeyStore>();
+  failing_store->store_error = broken;
+  for (const auto& store : {failing_load, failing_store}) {
+    const LinuxPlatform platform(store);
+    const auto sealed = platform.protect(bytes_of("token"));
+    ASSERT_FALSE(sealed.has_value());
+    EXPECT_EQ(sealed.error(), broken);
+  }
+  EXPECT_FALSE(failing_store->key.has_value());
+
+  const auto no_key =
+      LinuxPlatform(std::make_shared<FakeKeyStore>()).unprotect(std::vector<std::uint8_t>(40, 1));
+  ASSERT_FALSE(no_key.has_value());
+  EXPECT_EQ(describe_platform_error(no_key.error()),
+            "unprotect failed: no protection key for this user");
+}
+
+TEST(Protect, FailsClearlyWithoutASecretService) {
+  testing::TempFolder temp;
+  const testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
+                               "unix:path=" + (temp.path() / "no-bus").string());
+  const testing::ScopedEnv display("DISPLAY", std::nullopt);
+  const LinuxPlatform platform;
+  const auto sealed = platform.protect(bytes_of("token"));
+  ASSERT_FALSE(sealed.has_value());
+  const auto& failed = std::get<PlatformError::Failed>(sealed.error().value);
+  EXPECT_EQ(failed.operation, "secret service");
+  EXPECT_FALSE(failed.detail.empty());
+  EXPECT_FALSE(platform.unprotect(std::vector<std::uint8_t>(40, 1)).has_value());
+}
+
+}  // namespace
+}  // namespace harventa::core
