@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harventa::cloud {
+
+enum class ServiceErrorCode : std::uint8_t {
+  InvalidJson,
+  InvalidInput,
+  Unauthorized,
+  Forbidden,
+  NotFound,
+  MethodNotAllowed,
+  Conflict,
+  PreconditionFailed,
+  PreconditionRequired,
+  PayloadTooLarge,
+  UnsupportedMediaType,
+  IdempotencyMismatch,
+  ConfirmationRequired,
+  RateLimited,
+  Internal,
+  ServiceUnavailable,
+};
+
+std::string_view service_error_code_text(ServiceErrorCode code);
+
+// A located problem inside the service's error envelope.
+struct Issue {
+  std::string code;
+  std::string pointer;
+  std::optional<std::uint32_t> offset;
+
+  bool operator==(const Issue&) const = default;
+};
+
+struct ErrorDetail {
+  ServiceErrorCode code{};
+  std::string message;
+  std::string request_id;
+  std::vector<Issue> issues;
+
+  bool operator==(const ErrorDetail&) const = default;
+};
+
+struct ErrorBody {
+  ErrorDetail error;
+};
+
+enum class ServiceEnvironment : std::uint8_t { Local, Staging, Production };
+
+std::string_view environment_text(ServiceEnvironment environment);
+
+struct Health {
+  std::string status;
+  std::string service;
+  std::string api_version;
+  ServiceEnvironment environment{};
+  std::string admin_api;
+  std::string time;  // as received
+};
+
+std::expected<ErrorBody, std::string> read_error_body(std::string_view bytes);
+std::expected<Health, std::string> read_health(std::string_view bytes);
+
+}  // namespace harventa::cloud

@@ -1,0 +1,120 @@
+#include "harventa/cloud/api_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "http_transfer.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+std::string url_part(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  std::string copy(text);
+  curl_free(text);
+  return copy;
+}
+
+bool has_url_part(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  bool present = curl_url_get(url, part, &text, 0) == CURLUE_OK && text != nullptr;
+  curl_free(text);
+  return present;
+}
+
+struct AcceptedBase {
+  std::string text;
+  bool loopback;
+};
+
+// An https origin, or an http origin on the loopback interface.
+std::optional<AcceptedBase> accept_base(std::string_view given) {
+  std::string text(given);
+  while (text.ends_with('/')) text.pop_back();
+  if (text.find_first_of("?#@") != std::string::npos) return std::nullopt;
+
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url ||
+      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  std::string scheme = url_part(url.get(), CURLUPART_SCHEME);
+  std::string host = url_part(url.get(), CURLUPART_HOST);
+  std::ranges::transform(host, host.begin(), [](unsigned char c) { return std::tolower(c); });
+  bool loopback = host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+  bool scheme_ok = scheme == "https" || (scheme == "http" && loopback);
+  if (!scheme_ok || host.empty() || url_part(url.get(), CURLUPART_PATH) != "/" ||
+      has_url_part(url.get(), CURLUPART_QUERY) || has_url_part(url.get(), CURLUPART_FRAGMENT) ||
+      has_url_part(url.get(), CURLUPART_USER) || has_url_part(url.get(), CURLUPART_PASSWORD)) {
+    return std::nullopt;
+  }
+  return AcceptedBase{std::move(text), loopback};
+}
+
+CURLcode global_init() {
+  static CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+  return result;
+}
+
+}  // namespace
+
+std::string ClientConfigError::text() const {
+  if (kind == Kind::InsecureBase) {
+    return "the API address must be https, or http on the loopback interface: " + payload;
+  }
+  return "cannot build the HTTP client: " + payload;
+}
+
+std::string ClientConfigError::debug() const {
+  return (kind == Kind::InsecureBase ? "InsecureBase(" : "Build(") + payload + ")";
+}
+
+ApiError ApiError::network(std::string text) { return {Kind::Network, std::move(text), 0, {}}; }
+
+ApiError ApiError::http(std::uint16_t status, std::optional<ErrorDetail> detail) {
+  return {Kind::Http, {}, status, std::move(detail)};
+}
+
+ApiError ApiError::invalid_answer(std::string text) {
+  return {Kind::InvalidAnswer, std::move(text), 0, {}};
+}
+
+std::string ApiError::describe() const {
+  switch (kind) {
+    case Kind::Network:
+      return "network: " + text;
+    case Kind::Http: {
+      std::string result = "HTTP " + std::to_string(status);
+      if (detail) result += ": " + detail->message;
+      return result;
+    }
+    case Kind::InvalidAnswer:
+      return "invalid answer: " + text;
+  }
+  return text;
+}
+
+ApiClient::ApiClient(std::string api_base, bool loopback, std::shared_ptr<const HttpPolicy> policy)
+    : api_base_(std::move(api_base)), loopback_(loopback), policy_(std::move(policy)) {}
+
+std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base,
+                                                           ClientOptions options) {
+  auto accepted = accept_base(base);
+  if (!accepted) {
+    return std::unexpected(
+        ClientConfigError{ClientConfigError::Kind::InsecureBase, std::string(base)});
+  }
+  if (CURLcode result = global_init(); result != CURLE_OK) {
+    return std::unexpected(
+        ClientConfigError{ClientConfigError::Kind::Build, curl_easy_strerror(result)});
+  }
+  auto policy =
+      std::make_shared<const HttpPolicy>(HttpPolicy{options.wait_limit, accepted->loopback});
+  return ApiClient(std::move(accepted->text), accepted->loopback, std::move(policy));
+}
+
+}  // namespace harventa::cloud

@@ -1,0 +1,285 @@
+#include "harventa/cloud/api_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <variant>
+
+#include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/testing/cloud_routes.hpp"
+#include "harventa/cloud/testing/test_service.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+using testing::CloudRoutes;
+using testing::TestResponse;
+using testing::TestService;
+
+using namespace std::chrono_literals;
+
+TestResponse respond(int status, std::string body, testing::HeaderPairs headers = {}) {
+  TestResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  response.headers = std::move(headers);
+  return response;
+}
+
+std::string minimal_snapshot(std::string_view padding = "") {
+  return R"({"schema_version":1,"environment":"local","revision":7,)"
+         R"("generated_at":"2026-10-23T12:00:00Z","products":[")" +
+         std::string(padding) + R"("],"releases":[],"announcements":[]})";
+}
+
+class ApiClientTest : public ::testing::Test {
+ protected:
+  ApiClient client(std::chrono::milliseconds wait_limit = 30s) {
+    auto made = new_api_client(service.base_url(), {wait_limit});
+    EXPECT_TRUE(made.has_value());
+    return *made;
+  }
+
+  TestService service;
+  CloudRoutes routes{service};
+};
+
+TEST(ApiClientBase, AcceptsOriginsAndRefusesEverythingElse) {
+  struct Case {
+    std::string_view given;
+    std::optional<std::string_view> kept;  // nullopt: refused
+  };
+  const Case cases[] = {
+      {"https://api.example.com/", "https://api.example.com"},
+      {"https://api.example.com///", "https://api.example.com"},
+      {"https://api.example.com:8443", "https://api.example.com:8443"},
+      {"http://localhost:8080/", "http://localhost:8080"},
+      {"http://127.0.0.1", "http://127.0.0.1"},
+      {"http://[::1]:9000", "http://[::1]:9000"},
+      {"http://api.example.com", std::nullopt},
+      {"http://127.0.0.2", std::nullopt},
+      {"https://api.example.com/v1", std::nullopt},
+      {"https://api.example.com?", std::nullopt},
+      {"https://api.example.com#", std::nullopt},
+      {"https://user@api.example.com", std::nullopt},
+      {"https://user:secret@api.example.com", std::nullopt},
+      {"ftp://api.example.com", std::nullopt},
+      {"not a url", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    auto made = new_api_client(c.given);
+    if (c.kept) {
+      ASSERT_TRUE(made.has_value());
+      EXPECT_EQ(made->api_base(), *c.kept);
+    } else {
+      ASSERT_FALSE(made.has_value());
+      EXPECT_EQ(made.error().kind, ClientConfigError::Kind::InsecureBase);
+      EXPECT_EQ(made.error().payload, c.given);
+      EXPECT_EQ(made.error().text(),
+                "the API address must be https, or http on the loopback interface: " +
+                    std::string(c.given));
+    }
+  }
+}
+
+TEST_F(ApiClientTest, ReadsHealthWithThePolicyHeaders) {
+  auto health = fetch_health(client());
+  ASSERT_TRUE(health.has_value()) << health.error().describe();
+  EXPECT_EQ(health->environment, ServiceEnvironment::Local);
+  EXPECT_EQ(health->time, "2026-10-23T12:00:00Z");
+
+  auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("user-agent"), "harventa-desktop/0.0.1");
+  EXPECT_EQ(requests[0].header("accept"), "application/json");
+  EXPECT_FALSE(requests[0].header("accept-encoding").has_value());
+  EXPECT_FALSE(requests[0].header("cookie").has_value());
+}
+
+TEST_F(ApiClientTest, DoesNotFollowRedirects) {
+  service.script("/v1/health", respond(301, "", {{"location", service.base_url() + "/elsewhere"}}));
+  auto health = fetch_health(client());
+  ASSERT_FALSE(health.has_value());
+  EXPECT_EQ(health.error().kind, ApiError::Kind::Http);
+  EXPECT_EQ(health.error().status, 301);
+  EXPECT_EQ(service.request_count("/elsewhere"), 0u);
+}
+
+TEST_F(ApiClientTest, IgnoresProxySettingsOfTheEnvironment) {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY"}) {
+    ::setenv(name, "http://127.0.0.1:9", 1);
+  }
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  auto health = fetch_health(client());
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "ALL_PROXY"}) {
+    ::unsetenv(name);
+  }
+  EXPECT_TRUE(health.has_value());
+  EXPECT_EQ(service.request_count("/v1/health"), 1u);
+}
+
+TEST_F(ApiClientTest, WaitLimitAppliesToEachWaitNotToTheWholeTransfer) {
+  TestResponse slow_head = respond(200, testing::health_body());
+  slow_head.fault.head_delay = 1500ms;
+  service.script("/v1/health", slow_head);
+  auto timed_out = fetch_health(client(300ms));
+  ASSERT_FALSE(timed_out.has_value());
+  EXPECT_EQ(timed_out.error().kind, ApiError::Kind::Network);
+
+  TestResponse dripping = respond(200, testing::health_body());
+  dripping.fault.drip_bytes = 20;
+  dripping.fault.drip_pause = 100ms;  // about a second in all
+  service.script("/v1/health", dripping);
+  auto health = fetch_health(client(500ms));
+  EXPECT_TRUE(health.has_value()) << health.error().describe();
+
+  TestResponse stalled = respond(200, testing::health_body());
+  stalled.fault.drip_bytes = 40;
+  stalled.fault.drip_pause = 1500ms;
+  service.script("/v1/health", stalled);
+  auto stalled_read = fetch_health(client(300ms));
+  ASSERT_FALSE(stalled_read.has_value());
+  EXPECT_EQ(stalled_read.error().kind, ApiError::Kind::Network);
+}
+
+TEST_F(ApiClientTest, BodyLimitAcceptsExactlyTheLimit) {
+  for (bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "declared length" : "length by closing");
+    TestResponse exact = respond(200, std::string(media_limit, 'x'));
+    exact.declare_length = declared;
+    service.script("/v1/media/a.png", exact);
+    auto bytes = fetch_media(client(), "a.png");
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().describe();
+    EXPECT_EQ(bytes->size(), media_limit);
+
+    TestResponse over = respond(200, std::string(media_limit + 1, 'x'));
+    over.declare_length = declared;
+    service.script("/v1/media/a.png", over);
+    auto refused = fetch_media(client(), "a.png");
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, ApiError::Kind::InvalidAnswer);
+    EXPECT_EQ(refused.error().text, "body larger than 5242880 bytes");
+  }
+}
+
+TEST_F(ApiClientTest, SnapshotLimitIsThirtyTwoMebibytes) {
+  std::size_t overhead = minimal_snapshot().size();
+  routes.set_snapshot(minimal_snapshot(std::string(catalog_snapshot_limit - overhead, 'p')), {});
+  auto exact = fetch_catalog_snapshot(client(), std::nullopt);
+  ASSERT_TRUE(exact.has_value()) << exact.error().describe();
+
+  routes.set_snapshot(minimal_snapshot(std::string(catalog_snapshot_limit - overhead + 1, 'p')),
+                      {});
+  auto over = fetch_catalog_snapshot(client(), std::nullopt);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error().text, "body larger than 33554432 bytes");
+}
+
+TEST_F(ApiClientTest, ConnectionClosedEarlyIsANetworkFailure) {
+  TestResponse cut = respond(200, std::string(1000, 'x'));
+  cut.fault.close_after = 100;
+  service.script("/v1/media/a.png", cut);
+  auto bytes = fetch_media(client(), "a.png");
+  ASSERT_FALSE(bytes.has_value());
+  EXPECT_EQ(bytes.error().kind, ApiError::Kind::Network);
+}
+
+TEST_F(ApiClientTest, RefusedAnswersCarryTheEnvelopeWhenReadable) {
+  auto fetch = [&] { return fetch_media(client(), "missing.png"); };
+  auto with_envelope = fetch();
+  ASSERT_FALSE(with_envelope.has_value());
+  EXPECT_EQ(with_envelope.error().kind, ApiError::Kind::Http);
+  EXPECT_EQ(with_envelope.error().status, 404);
+  ASSERT_TRUE(with_envelope.error().detail.has_value());
+  EXPECT_EQ(with_envelope.error().detail->code, ServiceErrorCode::NotFound);
+
+  const std::string unreadable_bodies[] = {
+      "not json",
+      testing::error_envelope("gone_fishing", "unknown code"),
+      R"({"error":{"code":"internal","message":")" + std::string(64 * 1024, 'm') + "\"," +
+          R"("request_id":"req-12345"}})",
+  };
+  for (const std::string& body : unreadable_bodies) {
+    service.script("/v1/media/missing.png", respond(503, body));
+    auto failed = fetch();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, ApiError::Kind::Http);
+    EXPECT_EQ(failed.error().status, 503);
+    EXPECT_FALSE(failed.error().detail.has_value());
+  }
+}
+
+TEST_F(ApiClientTest, SnapshotEntityTagsAndNotModified) {
+  routes.set_snapshot(minimal_snapshot(), "\"rev-7\"");
+  auto first = fetch_catalog_snapshot(client(), std::nullopt);
+  ASSERT_TRUE(first.has_value()) << first.error().describe();
+  auto* modified = std::get_if<SnapshotModified>(&*first);
+  ASSERT_NE(modified, nullptr);
+  EXPECT_EQ(modified->etag, "\"rev-7\"");
+  EXPECT_EQ(modified->snapshot.revision, 7u);
+
+  auto second = fetch_catalog_snapshot(client(), modified->etag);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_TRUE(std::holds_alternative<SnapshotNotModified>(*second));
+  EXPECT_EQ(service.requests().back().header("if-none-match"), "\"rev-7\"");
+}
+
+TEST_F(ApiClientTest, EntityTagWithAnInvisibleByteIsNotKept) {
+  service.script("/v1/catalog/snapshot", respond(200, minimal_snapshot(),
+                                                 {{"etag", "\"bad\x01tag\""}, {"etag", "\"ok\""}}));
+  auto fetched = fetch_catalog_snapshot(client(), std::nullopt);
+  ASSERT_TRUE(fetched.has_value()) << fetched.error().describe();
+  EXPECT_FALSE(std::get<SnapshotModified>(*fetched).etag.has_value());
+}
+
+TEST_F(ApiClientTest, SnapshotAcceptsOnly200And304) {
+  for (int status : {204, 206, 302}) {
+    SCOPED_TRACE(status);
+    service.script("/v1/catalog/snapshot", respond(status, minimal_snapshot()));
+    auto fetched = fetch_catalog_snapshot(client(), std::nullopt);
+    ASSERT_FALSE(fetched.has_value());
+    EXPECT_EQ(fetched.error().kind, ApiError::Kind::Http);
+    EXPECT_EQ(fetched.error().status, status);
+  }
+  service.script("/v1/catalog/snapshot", respond(200, "{\"schema_version\":1}"));
+  auto broken = fetch_catalog_snapshot(client(), std::nullopt);
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().kind, ApiError::Kind::InvalidAnswer);
+}
+
+TEST_F(ApiClientTest, SendsHeadersAndBodiesAsGiven) {
+  service.on("POST", "/echo", [](const testing::TestRequest& request) {
+    return respond(201, request.body, {{"x-weird", "caf\xc3\xa9"}, {"x-plain", "yes"}});
+  });
+  auto answer = send_and_read(client(), "POST", "/echo",
+                              {{"content-type", "application/json"}, {"x-order", "1"}},
+                              std::string_view("{\"a\":1}"), 1024);
+  ASSERT_TRUE(answer.has_value()) << answer.error().describe();
+  EXPECT_EQ(answer->status, 201);
+  EXPECT_EQ(answer->body, "{\"a\":1}");
+  bool has_weird = false, has_plain = false;
+  for (const auto& [name, value] : answer->headers) {
+    has_weird = has_weird || name == "x-weird";
+    has_plain = has_plain || name == "x-plain";
+  }
+  EXPECT_FALSE(has_weird);
+  EXPECT_TRUE(has_plain);
+  auto request = service.requests().back();
+  EXPECT_EQ(request.header("content-type"), "application/json");
+  EXPECT_EQ(request.header("x-order"), "1");
+}
+
+TEST_F(ApiClientTest, UnreachableServiceIsANetworkFailure) {
+  auto made = new_api_client("http://127.0.0.1:9");
+  ASSERT_TRUE(made.has_value());
+  auto health = fetch_health(*made);
+  ASSERT_FALSE(health.has_value());
+  EXPECT_EQ(health.error().kind, ApiError::Kind::Network);
+  EXPECT_FALSE(health.error().text.empty());
+}
+
+}  // namespace
+}  // namespace harventa::cloud

@@ -1,0 +1,260 @@
+#include "http_transfer.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace harventa::cloud {
+namespace {
+
+constexpr std::size_t large_body = 1024 * 1024;
+constexpr std::size_t large_body_bytes_per_second = 256 * 1024;
+constexpr long large_body_grace_seconds = 60;
+constexpr long connect_timeout_ms = 4000;
+constexpr int poll_interval_ms = 100;
+
+bool is_visible_text(std::string_view value) {
+  return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    std::size_t space = line.find(' ');
+    unsigned status = 0;
+    if (space != std::string_view::npos) {
+      std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+    }
+    transfer.status = static_cast<std::uint16_t>(status);
+    transfer.headers.clear();
+    transfer.etag.reset();
+    transfer.etag_seen = false;
+  } else if (line.empty()) {
+    if (transfer.status >= 200) transfer.head_complete = true;
+  } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = trim(line.substr(colon + 1));
+    bool visible = is_visible_text(value);
+    if (visible) transfer.headers.emplace_back(name, value);
+    if (!transfer.etag_seen && equals_ignoring_case(name, "etag")) {
+      transfer.etag_seen = true;
+      if (visible) transfer.etag = std::string(value);
+    }
+  }
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.sink == nullptr) return CURL_WRITEFUNC_PAUSE;
+  if (!(*transfer.sink)(std::string_view(data, size * count))) {
+    transfer.sink_stopped = true;
+    return 0;
+  }
+  return size * count;
+}
+
+// The wait limit: any progress restarts the clock, silence beyond it aborts.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  auto now = std::chrono::steady_clock::now();
+  if (received + sent != transfer.progress_bytes) {
+    transfer.progress_bytes = received + sent;
+    transfer.last_progress = now;
+    return 0;
+  }
+  if (transfer.wait_limited && now - transfer.last_progress > transfer.wait_limit) {
+    transfer.timed_out = true;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Transfer::~Transfer() {
+  if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
+  if (easy != nullptr) curl_easy_cleanup(easy);
+  if (multi != nullptr) curl_multi_cleanup(multi);
+  curl_slist_free_all(header_list);
+}
+
+void Transfer::drive(const std::function<bool()>& enough) {
+  while (!finished && !enough()) {
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+      if (message->msg == CURLMSG_DONE) {
+        finished = true;
+        result = message->data.result;
+      }
+    }
+    if (finished || enough()) break;
+    curl_multi_poll(multi, nullptr, 0, poll_interval_ms, nullptr);
+  }
+}
+
+std::string Transfer::failure_text() const {
+  if (timed_out) {
+    return "timed out: nothing received for " + std::to_string(wait_limit.count()) + " ms";
+  }
+  if (error_buffer[0] != '\0') return error_buffer;
+  return curl_easy_strerror(result);
+}
+
+std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
+                                             std::string_view path, const HeaderList& headers,
+                                             std::optional<std::string_view> body) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->multi = curl_multi_init();
+  transfer->easy = curl_easy_init();
+  if (transfer->multi == nullptr || transfer->easy == nullptr) {
+    return std::unexpected(ApiError::network("cannot start a request"));
+  }
+  CURL* easy = transfer->easy;
+  const HttpPolicy& policy = *client.policy_;
+  std::string url = client.api_base() + std::string(path);
+
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "harventa-desktop/0.0.1");
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy.allow_http ? "http,https" : "https");
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+
+  if (method == "GET" && !body) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else {
+    std::string method_text(method);
+    if (body) {
+      transfer->request_body = *body;
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                       static_cast<curl_off_t>(transfer->request_body.size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request_body.data());
+    }
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_text.c_str());
+  }
+
+  for (const auto& [name, value] : headers) {
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    transfer->header_list = curl_slist_append(transfer->header_list, line.c_str());
+  }
+  // Sent as given, without waiting for "100 Continue".
+  transfer->header_list = curl_slist_append(transfer->header_list, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list);
+
+  transfer->wait_limit = policy.wait_limit;
+  if (body && body->size() > large_body) {
+    transfer->wait_limited = false;
+    long seconds = static_cast<long>((body->size() + large_body_bytes_per_second - 1) /
+                                     large_body_bytes_per_second) +
+                   large_body_grace_seconds;
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
+  }
+
+  transfer->last_progress = std::chrono::steady_clock::now();
+  curl_multi_add_handle(transfer->multi, easy);
+  Transfer& running = *transfer;
+  running.drive([&running] { return running.head_complete; });
+  if (!running.head_complete) {
+    if (running.result == CURLE_OK) running.result = CURLE_RECV_ERROR;
+    return std::unexpected(ApiError::network(running.failure_text()));
+  }
+  return Answer(std::move(transfer));
+}
+
+Answer::Answer(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+Answer::Answer(Answer&&) noexcept = default;
+Answer& Answer::operator=(Answer&&) noexcept = default;
+Answer::~Answer() = default;
+
+std::uint16_t Answer::status() const { return transfer_->status; }
+
+const HeaderList& Answer::headers() const { return transfer_->headers; }
+
+std::optional<std::string> Answer::header(std::string_view name) const {
+  for (const auto& [key, value] : transfer_->headers) {
+    if (equals_ignoring_case(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Answer::etag() const { return transfer_->etag; }
+
+std::optional<std::uint64_t> Answer::content_length() const {
+  curl_off_t length = -1;
+  curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  if (length < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(length);
+}
+
+std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::string_view)>& sink) {
+  Transfer& transfer = *transfer_;
+  transfer.sink = &sink;
+  transfer.last_progress = std::chrono::steady_clock::now();
+  if (!transfer.finished) curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+  transfer.drive([] { return false; });
+  transfer.sink = nullptr;
+  if (transfer.sink_stopped || transfer.result == CURLE_OK) return {};
+  return std::unexpected(ApiError::network(transfer.failure_text()));
+}
+
+std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit) {
+  std::string too_large = "body larger than " + std::to_string(limit) + " bytes";
+  if (auto length = answer.content_length(); length && *length > limit) {
+    return std::unexpected(ApiError::invalid_answer(too_large));
+  }
+  std::string body;
+  bool over = false;
+  auto read = answer.read_body([&](std::string_view piece) {
+    std::size_t room = limit + 1 - body.size();
+    body.append(piece.substr(0, room));
+    over = body.size() > limit;
+    return !over;
+  });
+  if (over) return std::unexpected(ApiError::invalid_answer(too_large));
+  if (!read) return std::unexpected(read.error());
+  return body;
+}
+
+std::expected<ReadAnswer, ApiError> send_and_read(const ApiClient& client, std::string_view method,
+                                                  std::string_view path, const HeaderList& headers,
+                                                  std::optional<std::string_view> body,
+                                                  std::size_t limit) {
+  auto answer = send_request(client, method, path, headers, body);
+  if (!answer) return std::unexpected(answer.error());
+  auto read = read_body_limited(*answer, limit);
+  if (!read) return std::unexpected(read.error());
+  return ReadAnswer{answer->status(), answer->headers(), std::move(*read)};
+}
+
+}  // namespace harventa::cloud

@@ -1,0 +1,56 @@
+// Serves a folder of manifests on 127.0.0.1 as the cloud service, so that the
+// launcher can run locally against it.
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "harventa/cloud/testing/catalog_folder.hpp"
+#include "harventa/cloud/testing/cloud_routes.hpp"
+#include "harventa/cloud/testing/test_service.hpp"
+
+int main(int argc, char** argv) {
+  using namespace harventa::cloud::testing;
+  std::string folder;
+  unsigned long port = 8787;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "--port" && i + 1 < argc) {
+      port = std::strtoul(argv[++i], nullptr, 10);
+    } else if (folder.empty() && !argument.starts_with("-")) {
+      folder = argument;
+    } else {
+      folder.clear();
+      break;
+    }
+  }
+  if (folder.empty() || port > 65535) {
+    std::cerr << "usage: harventa-dev-service <catalog folder> [--port N]\n";
+    return 2;
+  }
+
+  // Signals are taken by sigwait below, not by the server's threads.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  try {
+    TestService service(static_cast<std::uint16_t>(port));
+    CloudRoutes routes(service);
+    if (auto served = serve_catalog_folder(routes, folder); !served) {
+      std::cerr << "harventa-dev-service: " << served.error() << "\n";
+      return 1;
+    }
+    std::cout << "serving " << folder << " at " << service.base_url() << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+  } catch (const std::exception& error) {
+    std::cerr << "harventa-dev-service: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
