@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "harventa/core/platform/package_opener.hpp"
 #include "harventa/core/platform/protection_key_store.hpp"
 #include "harventa/core/platform/secret_protector.hpp"
 #include "harventa/core/platform/url_opener.hpp"
@@ -16,7 +17,7 @@ inline constexpr std::string_view kProtectionLabel = "harventa-desktop-account-v
 static_assert(kProtectionLabel.size() == 27);
 
 // The platform services on Linux. Copies share the key store and behave alike.
-class LinuxPlatform final : public UrlOpener, public SecretProtector {
+class LinuxPlatform final : public UrlOpener, public SecretProtector, public PackageOpener {
  public:
   // Protects with the key kept in the Secret Service.
   LinuxPlatform();
@@ -30,6 +31,12 @@ class LinuxPlatform final : public UrlOpener, public SecretProtector {
       std::span<const std::uint8_t> data) const override;
   std::expected<std::vector<std::uint8_t>, PlatformError> unprotect(
       std::span<const std::uint8_t> data) const override;
+
+  // Runs a sealed in-memory copy of the package (a program: ELF or "#!"
+  // script) once the copy's SHA-256 matches, and waits for it without a time
+  // limit. What happens to the file on disk meanwhile changes nothing that runs.
+  std::expected<PackageOutcome, PlatformError> open_package(
+      const std::filesystem::path& package, const Sha256Digest& expected) const override;
 
  private:
   std::shared_ptr<const ProtectionKeyStore> key_store_;

@@ -1,0 +1,43 @@
+#include "harventa/core/platform/host.hpp"
+
+#include <sys/utsname.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace harventa::core {
+
+std::expected<HostArch, PlatformError> host_arch_of_machine(std::string_view machine) {
+  if (machine == "x86_64") return HostArch::x64;
+  if (machine == "aarch64") return HostArch::arm64;
+  return std::unexpected(
+      PlatformError::failed("uname", "unsupported machine " + std::string(machine)));
+}
+
+std::expected<HostArch, PlatformError> query_cpu_arch() {
+  utsname names{};
+  if (uname(&names) != 0) {
+    return std::unexpected(PlatformError::failed("uname", std::system_category().message(errno)));
+  }
+  return host_arch_of_machine(names.machine);
+}
+
+std::expected<OsVersion, PlatformError> query_os_version() {
+  auto version = parse_dotted_version(kPresentedOsVersion);
+  if (!version) {
+    return std::unexpected(PlatformError::failed(
+        "os version", "unexpected version " + std::string(kPresentedOsVersion)));
+  }
+  return std::move(*version);
+}
+
+std::expected<HostInfo, PlatformError> detect_platform() {
+  const auto arch = query_cpu_arch();
+  if (!arch) return std::unexpected(arch.error());
+  auto version = query_os_version();
+  if (!version) return std::unexpected(version.error());
+  return HostInfo{.os_version = std::move(*version), .os = Os::windows, .arch = *arch};
+}
+
+}  // namespace harventa::core
