@@ -1,0 +1,43 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harventa/core/json.hpp"
+
+namespace harventa::core::testing {
+
+// Sets the value at a JSON pointer, or removes it when `value` is empty.
+struct JsonEdit {
+  std::string pointer;
+  std::optional<Json> value;
+};
+
+inline JsonEdit set(std::string pointer, Json value) {
+  return {std::move(pointer), std::move(value)};
+}
+inline JsonEdit remove(std::string pointer) { return {std::move(pointer), std::nullopt}; }
+
+inline Json edited(Json document, const std::vector<JsonEdit>& edits) {
+  for (const auto& edit : edits) {
+    Json::json_pointer pointer(edit.pointer);
+    if (edit.value) {
+      document[pointer] = *edit.value;
+    } else {
+      document.at(pointer.parent_pointer()).erase(pointer.back());
+    }
+  }
+  return document;
+}
+
+inline std::string describe(const std::vector<JsonEdit>& edits) {
+  std::string out;
+  for (const auto& edit : edits) {
+    out += edit.pointer + (edit.value ? " = " + edit.value->dump() : " removed") + "; ";
+  }
+  return out;
+}
+
+}  // namespace harventa::core::testing
