@@ -3,6 +3,7 @@ import { createHash } from "node:crypto";
 import { readdirSync, readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
+import { brotliCompressSync, constants } from "node:zlib";
 import { connectionCounter, launch, residentMemory, startDriver } from "./harness.mjs";
 
 const APP_ORIGIN = "harventa://localhost";
@@ -13,7 +14,8 @@ const APP_INFO =
 // The page's script as the launcher embeds it: its digest is the one script source the policy allows.
 const distAssets = new URL("../dist/assets/", import.meta.url);
 const scriptName = readdirSync(distAssets).find((name) => name.endsWith(".js"));
-const scriptDigest = createHash("sha256").update(readFileSync(new URL(scriptName, distAssets))).digest("base64");
+const script = readFileSync(new URL(scriptName, distAssets));
+const scriptDigest = createHash("sha256").update(script).digest("base64");
 const PAGE_POLICY =
   `default-src 'self'; script-src 'self' 'sha256-${scriptDigest}'; style-src 'self'; ` +
   "img-src 'self' data: http://hvtmedia.localhost hvtmedia:; font-src 'self'; " +
@@ -68,6 +70,8 @@ describe("the launcher in its web view", () => {
     t.diagnostic(`process start to first render: ${(readyEpochMs - startMs).toFixed(0)} ms`);
     t.diagnostic(`resident memory: launcher ${memory.launcherKiB} KiB, web view processes ${webViewKiB} KiB`);
     for (const child of memory.children) t.diagnostic(`  ${child.name}: ${child.kib} KiB`);
+    const packed = brotliCompressSync(script, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } });
+    t.diagnostic(`page script: ${script.length} bytes, ${packed.length} bytes with brotli`);
     assert.ok(readyEpochMs > startMs);
   });
 
