@@ -1,0 +1,38 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "harventa/cloud/snapshot_records.hpp"
+
+namespace harventa::cloud {
+
+struct CatalogCache {
+  std::filesystem::path file;  // <cache folder>/catalog-snapshot-v1.json
+};
+
+struct LoadedCache {
+  Snapshot snapshot;
+  std::string saved_at;
+  std::optional<std::string> etag;
+};
+
+inline constexpr std::size_t catalog_cache_limit = 32 * 1024 * 1024 + 4 * 1024;
+
+CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder);
+
+// The cached snapshot of this service base, or nothing. A file that is there
+// but cannot be used (damaged, too large, another format or base) is deleted.
+std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache, std::string_view api_base);
+
+std::expected<void, std::error_code> save_catalog_cache(const CatalogCache& cache,
+                                                        std::string_view api_base,
+                                                        const Snapshot& snapshot,
+                                                        const std::optional<std::string>& etag,
+                                                        std::string_view saved_at);
+
+}  // namespace harventa::cloud

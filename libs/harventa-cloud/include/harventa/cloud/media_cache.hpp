@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "harventa/cloud/api_client.hpp"
+
+namespace harventa::cloud {
+
+struct MediaBytes {
+  std::string bytes;
+  std::string content_type;
+};
+
+struct MediaError {
+  enum class Kind : std::uint8_t { Api, BadReference, ContentMismatch, LocalFile };
+  Kind kind;
+  std::optional<ApiError> api;  // Api
+  std::error_code io;           // LocalFile
+
+  std::string describe() const;
+};
+
+// Content-addressed images: a reference is the SHA-256 of the file in 64
+// lower-case hexadecimal digits, ".", and "webp", "png" or "jpg".
+struct MediaCache {
+  std::filesystem::path folder;  // <cache folder>/media
+  std::optional<ApiClient> client;
+};
+
+inline constexpr std::size_t media_file_limit = 5 * 1024 * 1024;
+
+MediaCache new_media_cache(const std::filesystem::path& cache_folder,
+                           std::optional<ApiClient> client);
+
+// The content type the reference names, or nothing when it is no reference.
+std::optional<std::string> check_media_reference(std::string_view text);
+
+// From the folder when the stored file still hashes to its name, otherwise
+// fetched, checked and stored. Safe to call from several threads at once.
+std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
+                                                std::string_view reference);
+
+}  // namespace harventa::cloud

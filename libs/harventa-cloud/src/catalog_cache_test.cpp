@@ -1,0 +1,84 @@
+#include "harventa/cloud/catalog_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_folder.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+using testing::TempFolder;
+
+constexpr std::string_view base = "https://api.example.com";
+
+Snapshot sample_snapshot() {
+  auto snapshot = read_snapshot(
+      R"({"schema_version":1,"environment":"local","revision":4,"generated_at":"2026-10-23T12:00:00Z",)"
+      R"("products":[{"p":1}],"releases":[{"manifest":{"r":1},"rollout_percent":5}],"announcements":[]})");
+  return std::move(snapshot.value());
+}
+
+TEST(CatalogCache, SavesAndLoadsForTheSameBase) {
+  TempFolder folder;
+  CatalogCache cache = new_catalog_cache(folder.path() / "cache");
+  EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "cache"));
+
+  ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), "\"t1\"", "2026-10-23T12:00:05Z"));
+  EXPECT_EQ(cache.file.filename(), "catalog-snapshot-v1.json");
+  auto loaded = load_catalog_cache(cache, base);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->snapshot.revision, 4u);
+  EXPECT_EQ(loaded->saved_at, "2026-10-23T12:00:05Z");
+  EXPECT_EQ(loaded->etag, "\"t1\"");
+
+  ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), std::nullopt, "x"));
+  EXPECT_FALSE(load_catalog_cache(cache, base)->etag.has_value());
+}
+
+TEST(CatalogCache, UnusableFilesAreDeletedAndGiveNoCache) {
+  TempFolder folder;
+  CatalogCache cache = new_catalog_cache(folder.path());
+  std::string good = write_cache_file({1, std::string(base), "s", std::nullopt, sample_snapshot()});
+  auto replace_all = [&](std::string from, std::string to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string unusable[] = {
+      "{not json",
+      replace_all(R"("format":1)", R"("format":2)"),
+      replace_all(R"("format":1)", R"("format":1,"extra":true)"),
+      replace_all(std::string(base), std::string(base) + "/"),
+      replace_all(std::string(base), "https://other.example.com"),
+  };
+  for (const std::string& text : unusable) {
+    testing::write_text(cache.file, text);
+    EXPECT_FALSE(load_catalog_cache(cache, base).has_value()) << text;
+    EXPECT_FALSE(std::filesystem::exists(cache.file)) << text;
+  }
+  testing::write_text(cache.file, good);
+  EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+}
+
+TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
+  TempFolder folder;
+  CatalogCache cache = new_catalog_cache(folder.path());
+  std::string good = write_cache_file({1, std::string(base), "s", std::nullopt, sample_snapshot()});
+  // White space after the document keeps it valid and sets its size exactly.
+  testing::write_text(cache.file, good + std::string(catalog_cache_limit - good.size(), ' '));
+  EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+  testing::write_text(cache.file, good + std::string(catalog_cache_limit - good.size() + 1, ' '));
+  EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+}
+
+TEST(CatalogCache, StaleTemporaryFileDoesNotDisturbLoading) {
+  TempFolder folder;
+  CatalogCache cache = new_catalog_cache(folder.path());
+  ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), std::nullopt, "s"));
+  testing::write_text(folder.path() / "catalog-snapshot-v1.tmp", "{half");
+  EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+}
+
+}  // namespace
+}  // namespace harventa::cloud

@@ -1,0 +1,77 @@
+#include "harventa/cloud/media_cache.hpp"
+
+#include <algorithm>
+
+#include "harventa/cloud/file_io.hpp"
+#include "harventa/core/hash.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+constexpr std::size_t digest_digits = 64;
+
+bool matches_reference(std::string_view bytes, std::string_view reference) {
+  return core::hex_lower(core::sha256_bytes(bytes)) == reference.substr(0, digest_digits);
+}
+
+}  // namespace
+
+std::string MediaError::describe() const {
+  switch (kind) {
+    case Kind::Api:
+      return api ? api->describe() : "no API";
+    case Kind::BadReference:
+      return "not a media reference";
+    case Kind::ContentMismatch:
+      return "media content does not match its reference";
+    case Kind::LocalFile:
+      return "local storage: " + io.message();
+  }
+  return {};
+}
+
+MediaCache new_media_cache(const std::filesystem::path& cache_folder,
+                           std::optional<ApiClient> client) {
+  return {cache_folder / "media", std::move(client)};
+}
+
+std::optional<std::string> check_media_reference(std::string_view text) {
+  std::size_t dot = text.find('.');
+  if (dot != digest_digits) return std::nullopt;
+  bool hex = std::ranges::all_of(
+      text.substr(0, dot), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (!hex) return std::nullopt;
+  std::string_view extension = text.substr(dot + 1);
+  if (extension == "webp") return "image/webp";
+  if (extension == "png") return "image/png";
+  if (extension == "jpg") return "image/jpeg";
+  return std::nullopt;
+}
+
+std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
+                                                std::string_view reference) {
+  auto content_type = check_media_reference(reference);
+  if (!content_type) return std::unexpected(MediaError{MediaError::Kind::BadReference, {}, {}});
+  std::filesystem::path file = cache.folder / std::string(reference);
+
+  if (auto stored = read_file_limited(file, media_file_limit)) {
+    if (matches_reference(*stored, reference)) return MediaBytes{std::move(*stored), *content_type};
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+
+  if (!cache.client) {
+    return std::unexpected(MediaError{MediaError::Kind::Api, ApiError::network("no API"), {}});
+  }
+  auto fetched = fetch_media(*cache.client, reference);
+  if (!fetched) return std::unexpected(MediaError{MediaError::Kind::Api, fetched.error(), {}});
+  if (!matches_reference(*fetched, reference)) {
+    return std::unexpected(MediaError{MediaError::Kind::ContentMismatch, {}, {}});
+  }
+  if (auto written = write_file_replacing(file, *fetched); !written) {
+    return std::unexpected(MediaError{MediaError::Kind::LocalFile, {}, written.error()});
+  }
+  return MediaBytes{std::move(*fetched), *content_type};
+}
+
+}  // namespace harventa::cloud
