@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <string>
@@ -107,6 +108,25 @@ TEST(Protect, PassesKeyStoreFailuresOnAndNeverFallsBackToClearText) {
             "unprotect failed: no protection key for this user");
 }
 
+TEST(Protect, RefusesInputsBeyondFourGibibytesBeforeTouchingTheKey) {
+  // address space only: the pages are never touched
+  const std::size_t size = std::size_t{1} << 32;
+  void* reserved =
+      mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  const std::span<const std::uint8_t> huge(static_cast<const std::uint8_t*>(reserved), size);
+  auto store = std::make_shared<FakeKeyStore>();
+  const LinuxPlatform platform(store);
+  const auto sealed = platform.protect(huge);
+  const auto opened = platform.unprotect(huge);
+  munmap(reserved, size);
+  ASSERT_FALSE(sealed.has_value());
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_EQ(describe_platform_error(sealed.error()), "dpapi failed: data too large");
+  EXPECT_EQ(describe_platform_error(opened.error()), "dpapi failed: data too large");
+  EXPECT_EQ(store->stores, 0);
+}
+
 TEST(Protect, FailsClearlyWithoutASecretService) {
   testing::TempFolder temp;
   const testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
@@ -117,7 +137,7 @@ TEST(Protect, FailsClearlyWithoutASecretService) {
   ASSERT_FALSE(sealed.has_value());
   const auto& failed = std::get<PlatformError::Failed>(sealed.error().value);
   EXPECT_EQ(failed.operation, "secret service");
-  EXPECT_FALSE(failed.detail.empty());
+  EXPECT_TRUE(failed.detail.starts_with("cannot read the protection key: ")) << failed.detail;
   EXPECT_FALSE(platform.unprotect(std::vector<std::uint8_t>(40, 1)).has_value());
 }
 

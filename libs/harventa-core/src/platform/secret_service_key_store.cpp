@@ -22,9 +22,10 @@ const SecretSchema kKeySchema = make_key_schema();
 constexpr const char* kKeyVersion = "1";
 constexpr const char* kKeyItemLabel = "HARVENTA DESKTOP protection key";
 
-PlatformError secret_service_error(GError* error) {
+PlatformError secret_service_error(const char* step, GError* error) {
   std::string detail =
-      error != nullptr && error->message != nullptr ? error->message : "unknown error";
+      std::string(step) + ": " +
+      (error != nullptr && error->message != nullptr ? error->message : "unknown error");
   if (error != nullptr) g_error_free(error);
   return PlatformError::failed("secret service", detail);
 }
@@ -49,7 +50,8 @@ class SecretServiceKeyStore final : public ProtectionKeyStore {
     SecretText stored;
     stored.text =
         secret_password_lookup_sync(&kKeySchema, nullptr, &error, "version", kKeyVersion, nullptr);
-    if (error != nullptr) return std::unexpected(secret_service_error(error));
+    if (error != nullptr)
+      return std::unexpected(secret_service_error("cannot read the protection key", error));
     if (stored.text == nullptr) return std::nullopt;
     if (std::strlen(stored.text) != 2 * ProtectionKey{}.size()) {
       return std::unexpected(
@@ -82,7 +84,9 @@ class SecretServiceKeyStore final : public ProtectionKeyStore {
         secret_password_store_sync(&kKeySchema, SECRET_COLLECTION_DEFAULT, kKeyItemLabel,
                                    text.c_str(), nullptr, &error, "version", kKeyVersion, nullptr);
     OPENSSL_cleanse(text.data(), text.size());
-    if (!stored || error != nullptr) return std::unexpected(secret_service_error(error));
+    if (!stored || error != nullptr) {
+      return std::unexpected(secret_service_error("cannot store the protection key", error));
+    }
     return {};
   }
 };

@@ -11,9 +11,8 @@ namespace harventa::core {
 
 inline constexpr const char* kApplicationIdentifier = "com.harventa.desktop";
 
-// Only the user may enter the data folder or read the secrets kept in it.
+// Only the user may enter the data folder.
 inline constexpr mode_t kPrivateFolderMode = 0700;
-inline constexpr mode_t kSecretFileMode = 0600;
 
 // $XDG_DATA_HOME (when it is an absolute path), else ~/.local/share, joined
 // with the application identifier; created with its missing parents, 0700.
