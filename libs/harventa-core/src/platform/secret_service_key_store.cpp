@@ -50,8 +50,9 @@ class SecretServiceKeyStore final : public ProtectionKeyStore {
     SecretText stored;
     stored.text =
         secret_password_lookup_sync(&kKeySchema, nullptr, &error, "version", kKeyVersion, nullptr);
-    if (error != nullptr)
+    if (error != nullptr) {
       return std::unexpected(secret_service_error("cannot read the protection key", error));
+    }
     if (stored.text == nullptr) return std::nullopt;
     if (std::strlen(stored.text) != 2 * ProtectionKey{}.size()) {
       return std::unexpected(
