@@ -1,6 +1,7 @@
 #include "harventa/core/rollout.hpp"
 
 #include "harventa/core/hash.hpp"
+#include "harventa/core/version.hpp"
 
 namespace harventa::core {
 
@@ -16,6 +17,24 @@ std::uint32_t rollout_bucket(std::string_view unit, std::string_view product_id,
   // Taking them modulo 100 leans slightly towards the low buckets; the
   // assignment of installations to releases depends on exactly this.
   return (std::uint32_t{digest.bytes[0]} * 256 + digest.bytes[1]) % 100;
+}
+
+bool release_in_rollout(const RolloutContext& context, const ReleaseManifest& release) {
+  RolloutKey key{release.product_id, format_semver(release.version)};
+  const auto entry = context.percents.find(key);
+  const std::uint32_t percent = entry == context.percents.end() ? 100 : entry->second;
+  return percent > 99 || rollout_bucket(context.unit, key.product_id, key.version) < percent;
+}
+
+std::vector<ReleaseManifest> filter_releases_in_rollout(std::span<const ReleaseManifest> releases,
+                                                        const RolloutPercents& percents,
+                                                        std::string_view unit) {
+  const RolloutContext context{percents, unit};
+  std::vector<ReleaseManifest> visible;
+  for (const ReleaseManifest& release : releases) {
+    if (release_in_rollout(context, release)) visible.push_back(release);
+  }
+  return visible;
 }
 
 }  // namespace harventa::core

@@ -1,6 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harventa/core/catalog_enums.hpp"
 #include "harventa/core/download_records.hpp"
+#include "harventa/core/hash.hpp"
+#include "harventa/core/manifest/manifest_enums.hpp"
+#include "harventa/core/version.hpp"
 
 namespace harventa::core {
 
@@ -9,5 +19,63 @@ enum class DownloadPhase { none, queued, downloading, paused, verifying, install
 
 // Completed and cancelled downloads are finished: they give `none`.
 DownloadPhase download_phase_of_state(DownloadState state);
+
+// One chosen build handed to an engine by `start_download`.
+struct DownloadRequest {
+  std::string product_id;
+  std::string title;
+  SemanticVersion version;
+  Sha256Digest digest;
+  std::uint64_t size = 0;
+  PackageFormat format = PackageFormat::zip;
+  Arch arch = Arch::x64;
+  Os os = Os::windows;
+  bool paid = false;  // the product's access is not free
+  DownloadKind kind = DownloadKind::install;
+  bool fail_download = false;      // the developer switch at the time of the request
+  bool fail_verification = false;  // likewise
+
+  bool operator==(const DownloadRequest&) const = default;
+};
+
+// A download that finished since the engine was last brought up to date.
+struct CompletedDownload {
+  std::string product_id;
+  SemanticVersion version;
+
+  bool operator==(const CompletedDownload&) const = default;
+};
+
+// The operations the backend calls on its one engine: the package downloads
+// or the simulated queue, chosen when the backend is built. Task ids compare
+// byte for byte; an unknown id gives none or false, never an error.
+class DownloadEngine {
+ public:
+  virtual ~DownloadEngine() = default;
+
+  // Package downloads: start; simulated queue: create.
+  virtual DownloadTask start(const DownloadRequest& request) = 0;
+  // Package downloads: sync_completions (the arguments are unused);
+  // simulated queue: tick. Each completion is reported once.
+  virtual std::vector<CompletedDownload> bring_up_to_date(std::uint64_t now_ms, bool offline) = 0;
+  virtual std::optional<DownloadTask> pause(std::string_view task_id) = 0;
+  virtual std::optional<DownloadTask> resume(std::string_view task_id) = 0;
+  // True when a task was removed.
+  virtual bool cancel(std::string_view task_id) = 0;
+  // Takes back a failed download that must start over: its product id.
+  virtual std::optional<std::string> take_failed_for_retry(std::string_view task_id) = 0;
+  // Sign-out or a vanished account.
+  virtual void stop_all() = 0;
+  // Every task, in the engine's order.
+  virtual std::vector<DownloadTask> list() const = 0;
+  virtual std::optional<DownloadTask> view(std::string_view task_id) const = 0;
+  virtual DownloadPhase phase_of(std::string_view product_id) const = 0;
+  // Package downloads: set_bandwidth_limit; simulated queue: set_rate.
+  // Kilobits per second, 0 for no limit.
+  virtual void set_transfer_limit(std::uint32_t kbps) = 0;
+};
+
+// Both engines keep at most this many completed tasks.
+inline constexpr std::size_t kMaxCompletedTasks = 10;
 
 }  // namespace harventa::core
