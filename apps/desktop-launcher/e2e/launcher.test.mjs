@@ -107,6 +107,7 @@ describe("the launcher in its web view", () => {
               }),
             { once: true },
           );
+          setTimeout(() => resolve({ ran: window.inlineScriptRan === true, directive: null, policy: null }), 2_000);
           const script = document.createElement("script");
           script.textContent = "window.inlineScriptRan = true;";
           document.body.append(script);
