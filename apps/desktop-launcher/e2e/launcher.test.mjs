@@ -145,9 +145,10 @@ describe("the launcher in its web view", () => {
 
   for (const command of ["get_everything", "Get_App_Info", "get_app_info "]) {
     it(`refuses the command "${command}" with the shell's own text`, async () => {
-      const outcome = await invokeInPage(browser, command);
-      assert.equal(outcome.type, "string", JSON.stringify(outcome));
-      assert.ok(outcome.rejected.includes(command), outcome.rejected);
+      assert.deepEqual(await invokeInPage(browser, command), {
+        rejected: `command ${command} is not allowed for window main on this page`,
+        type: "string",
+      });
     });
   }
 
