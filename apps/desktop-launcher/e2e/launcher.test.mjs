@@ -54,9 +54,16 @@ describe("the launcher in its web view", () => {
     await driver?.stop();
   });
 
-  it("opens the window main at 1280 × 800 inside", async () => {
+  it("opens the window main at 1280 × 800 inside, centred on the screen", async () => {
     const inner = await browser.execute(() => [window.innerWidth, window.innerHeight]);
     assert.deepEqual(inner, [1280, 800]);
+    const rect = await browser.getWindowRect();
+    const screenSize = await browser.execute(() => [screen.width, screen.height]);
+    assert.deepEqual(
+      [rect.x, rect.y],
+      [Math.floor((screenSize[0] - rect.width) / 2), Math.floor((screenSize[1] - rect.height) / 2)],
+      JSON.stringify({ rect, screenSize }),
+    );
     assert.equal(await browser.getTitle(), "HARVENTA DESKTOP");
   });
 
