@@ -38,15 +38,18 @@ std::string forbidden_character_message(char32_t c) {
 
 std::optional<TextIssue> check_rich_text(std::string_view text, std::size_t max_chars,
                                          bool multi_line) {
-  std::u32string chars = decode_utf8(text);
-  if (chars.size() > max_chars) {
+  std::size_t length = 0;
+  std::optional<char32_t> forbidden;
+  for (std::size_t i = 0; i < text.size(); ++length) {
+    char32_t c = next_code_point(text, i);
+    if (!forbidden && is_forbidden_character(c, multi_line)) forbidden = c;
+  }
+  if (length > max_chars) {
     return TextIssue{TextIssueCode::invalid_value,
                      "text is longer than " + std::to_string(max_chars) + " characters"};
   }
-  for (char32_t c : chars) {
-    if (is_forbidden_character(c, multi_line)) {
-      return TextIssue{TextIssueCode::invalid_value, forbidden_character_message(c)};
-    }
+  if (forbidden) {
+    return TextIssue{TextIssueCode::invalid_value, forbidden_character_message(*forbidden)};
   }
   if (looks_like_html(text)) {
     return TextIssue{TextIssueCode::unsafe_markup,

@@ -22,6 +22,16 @@ void for_each_code_point(std::string_view text, Visit visit) {
 
 }  // namespace
 
+char32_t next_code_point(std::string_view text, std::size_t& index) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int64_t>(text.size());
+  auto i = static_cast<int64_t>(index);
+  UChar32 c;
+  U8_NEXT(bytes, i, length, c);
+  index = static_cast<std::size_t>(i);
+  return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
+}
+
 std::size_t count_scalar_values(std::string_view text) {
   std::size_t count = 0;
   for_each_code_point(text, [&](char32_t) { ++count; });

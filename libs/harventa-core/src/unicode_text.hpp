@@ -10,6 +10,10 @@ namespace harventa::core {
 // counts as one.
 std::size_t count_scalar_values(std::string_view text);
 
+// The code point starting at byte `index`, which moves past it; U+FFFD for an
+// ill-formed sequence.
+char32_t next_code_point(std::string_view text, std::size_t& index);
+
 // Code points of UTF-8 text, with U+FFFD for each ill-formed sequence.
 std::u32string decode_utf8(std::string_view text);
 
