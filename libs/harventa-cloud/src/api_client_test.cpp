@@ -87,7 +87,7 @@ TEST(ApiClientBase, AcceptsOriginsAndRefusesEverythingElse) {
 TEST_F(ApiClientTest, ReadsHealthWithThePolicyHeaders) {
   auto health = fetch_health(client());
   ASSERT_TRUE(health.has_value()) << health.error().describe();
-  EXPECT_EQ(health->environment, ServiceEnvironment::Local);
+  EXPECT_EQ(health->environment, ServiceEnvironment::local);
   EXPECT_EQ(health->time, "2026-10-23T12:00:00Z");
 
   auto requests = service.requests();
@@ -194,7 +194,7 @@ TEST_F(ApiClientTest, RefusedAnswersCarryTheEnvelopeWhenReadable) {
   EXPECT_EQ(with_envelope.error().kind, ApiError::Kind::Http);
   EXPECT_EQ(with_envelope.error().status, 404);
   ASSERT_TRUE(with_envelope.error().detail.has_value());
-  EXPECT_EQ(with_envelope.error().detail->code, ServiceErrorCode::NotFound);
+  EXPECT_EQ(with_envelope.error().detail->code, ServiceErrorCode::not_found);
 
   const std::string unreadable_bodies[] = {
       "not json",

@@ -17,7 +17,7 @@ constexpr std::string_view base_detail =
 TEST(ErrorBody, ReadsTheEnvelope) {
   auto body = read_error_body(envelope(base_detail) + " \n");
   ASSERT_TRUE(body.has_value()) << body.error();
-  EXPECT_EQ(body->error.code, ServiceErrorCode::NotFound);
+  EXPECT_EQ(body->error.code, ServiceErrorCode::not_found);
   EXPECT_EQ(body->error.request_id, "abc-def-g");
   EXPECT_TRUE(body->error.issues.empty());
 
@@ -75,7 +75,7 @@ std::string health(std::string_view status = "ok", std::string_view api_version 
 TEST(Health, ReadsOnlyTheExactRecord) {
   auto good = read_health(health());
   ASSERT_TRUE(good.has_value()) << good.error();
-  EXPECT_EQ(good->environment, ServiceEnvironment::Production);
+  EXPECT_EQ(good->environment, ServiceEnvironment::production);
   EXPECT_EQ(good->time, "2026-10-23T12:00:00Z");
   EXPECT_EQ(environment_text(good->environment), "production");
 

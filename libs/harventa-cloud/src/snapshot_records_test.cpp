@@ -24,7 +24,7 @@ TEST(Snapshot, ReadsAndLeavesManifestsUntyped) {
   auto snapshot = read_snapshot(snapshot_text("1", "18446744073709551615", release("25")));
   ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
   EXPECT_EQ(snapshot->revision, 18446744073709551615u);
-  EXPECT_EQ(snapshot->environment, ServiceEnvironment::Staging);
+  EXPECT_EQ(snapshot->environment, ServiceEnvironment::staging);
   ASSERT_EQ(snapshot->products.size(), 3u);
   EXPECT_EQ(*snapshot->products[1], 42);
   ASSERT_EQ(snapshot->releases.size(), 1u);

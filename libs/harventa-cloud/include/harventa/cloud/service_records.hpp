@@ -10,22 +10,22 @@
 namespace harventa::cloud {
 
 enum class ServiceErrorCode : std::uint8_t {
-  InvalidJson,
-  InvalidInput,
-  Unauthorized,
-  Forbidden,
-  NotFound,
-  MethodNotAllowed,
-  Conflict,
-  PreconditionFailed,
-  PreconditionRequired,
-  PayloadTooLarge,
-  UnsupportedMediaType,
-  IdempotencyMismatch,
-  ConfirmationRequired,
-  RateLimited,
-  Internal,
-  ServiceUnavailable,
+  invalid_json,
+  invalid_input,
+  unauthorized,
+  forbidden,
+  not_found,
+  method_not_allowed,
+  conflict,
+  precondition_failed,
+  precondition_required,
+  payload_too_large,
+  unsupported_media_type,
+  idempotency_mismatch,
+  confirmation_required,
+  rate_limited,
+  internal,
+  service_unavailable,
 };
 
 std::string_view service_error_code_text(ServiceErrorCode code);
@@ -52,7 +52,7 @@ struct ErrorBody {
   ErrorDetail error;
 };
 
-enum class ServiceEnvironment : std::uint8_t { Local, Staging, Production };
+enum class ServiceEnvironment : std::uint8_t { local, staging, production };
 
 std::string_view environment_text(ServiceEnvironment environment);
 
