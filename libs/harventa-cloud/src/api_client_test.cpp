@@ -272,6 +272,25 @@ TEST_F(ApiClientTest, SendsHeadersAndBodiesAsGiven) {
   EXPECT_EQ(request.header("x-order"), "1");
 }
 
+TEST_F(ApiClientTest, LargeRequestBodyHasOneLimitForTheWholeRequest) {
+  service.on("POST", "/upload", [](const testing::TestRequest& request) {
+    return respond(200, std::to_string(request.body.size()));
+  });
+  TestResponse slow = respond(200, "slow");
+  slow.fault.head_delay = 600ms;
+  service.script("/upload", slow);
+  std::string body(1024 * 1024 + 1, 'b');
+  auto answer = send_and_read(client(200ms), "POST", "/upload", {}, body, 64);
+  ASSERT_TRUE(answer.has_value()) << answer.error().describe();
+  EXPECT_EQ(answer->body, "slow");
+
+  service.script("/upload", slow);
+  auto small =
+      send_and_read(client(200ms), "POST", "/upload", {}, std::string(1024 * 1024, 'b'), 64);
+  ASSERT_FALSE(small.has_value());
+  EXPECT_EQ(small.error().kind, ApiError::Kind::Network);
+}
+
 TEST_F(ApiClientTest, UnreachableServiceIsANetworkFailure) {
   auto made = new_api_client("http://127.0.0.1:9");
   ASSERT_TRUE(made.has_value());

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "harventa/cloud/api_client.hpp"
+#include "harventa/cloud/catalog_service.hpp"
+#include "harventa/cloud/testing/catalog_fixtures.hpp"
+#include "harventa/cloud/testing/catalog_folder.hpp"
+#include "harventa/cloud/testing/cloud_routes.hpp"
+#include "harventa/cloud/testing/test_service.hpp"
+#include "harventa/core/hash.hpp"
+#include "testing/temp_folder.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+TEST(CatalogFolder, ServesManifestsAndMediaAsTheService) {
+  testing::TempFolder folder;
+  testing::write_text(folder.path() / "products" / "a.json",
+                      core::write_json(testing::product_manifest("alpha")));
+  testing::write_text(folder.path() / "releases" / "a-1.json",
+                      core::write_json(testing::release_manifest("alpha", "1.0.0")));
+  testing::write_text(folder.path() / "products" / "notes.txt", "ignored");
+  std::string image = "png bytes";
+  std::string reference = core::hex_lower(core::sha256_bytes(image)) + ".png";
+  testing::write_text(folder.path() / "media" / reference, image);
+
+  testing::TestService service;
+  testing::CloudRoutes routes(service);
+  ASSERT_TRUE(testing::serve_catalog_folder(routes, folder.path()));
+  ApiClient client = new_api_client(service.base_url()).value();
+
+  auto fetched = fetch_catalog_snapshot(client, std::nullopt);
+  ASSERT_TRUE(fetched.has_value()) << fetched.error().describe();
+  auto& modified = std::get<SnapshotModified>(*fetched);
+  EXPECT_TRUE(modified.etag.has_value());
+  CheckedSnapshot checked = check_snapshot(modified.snapshot);
+  EXPECT_EQ(checked.dropped_items, 0u);
+  EXPECT_EQ(checked.contents->products.size(), 1u);
+  EXPECT_EQ(checked.contents->releases.size(), 1u);
+  EXPECT_EQ(fetch_media(client, reference).value(), image);
+}
+
+TEST(CatalogFolder, BrokenManifestFileIsReported) {
+  testing::TempFolder folder;
+  testing::write_text(folder.path() / "products" / "bad.json", "{\"a\":1,\"a\":2}");
+  testing::TestService service;
+  testing::CloudRoutes routes(service);
+  auto served = testing::serve_catalog_folder(routes, folder.path());
+  ASSERT_FALSE(served.has_value());
+  EXPECT_NE(served.error().find("bad.json"), std::string::npos);
+  EXPECT_FALSE(testing::serve_catalog_folder(routes, folder.path() / "missing"));
+}
+
+}  // namespace
+}  // namespace harventa::cloud
