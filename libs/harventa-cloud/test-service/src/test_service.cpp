@@ -1,6 +1,7 @@
 #include "harventa/cloud/testing/test_service.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace harventa::cloud::testing {
 namespace {
@@ -130,6 +132,27 @@ std::optional<TestRequest> read_request(int fd) {
   }
   request.body.resize(length);
   return request;
+}
+
+// Streams the slice, up to `limit` bytes of it (send, not sendfile, so that a
+// closed peer never raises SIGPIPE).
+void send_file_slice(int fd, const FileSlice& slice, std::optional<std::size_t> limit) {
+  const int file = ::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+  std::vector<char> buffer(1 << 20);
+  std::uint64_t offset = slice.offset;
+  std::uint64_t left = limit ? std::min<std::uint64_t>(*limit, slice.length) : slice.length;
+  while (left > 0) {
+    const ssize_t got = ::pread(file, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
+                                static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || !send_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      break;
+    }
+    offset += static_cast<std::uint64_t>(got);
+    left -= static_cast<std::uint64_t>(got);
+  }
+  ::close(file);
 }
 
 TestResponse not_found() {
@@ -292,11 +315,17 @@ void TestService::send_response(int fd, const TestResponse& response) {
       "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   if (response.declare_length && response.status != 304 && response.status != 204) {
-    head += "content-length: " + std::to_string(response.body.size()) + "\r\n";
+    const std::uint64_t length =
+        response.file_body ? response.file_body->length : response.body.size();
+    head += "content-length: " + std::to_string(length) + "\r\n";
   }
   head += "connection: close\r\n\r\n";
   if (!send_all(fd, head)) return;
 
+  if (response.file_body) {
+    send_file_slice(fd, *response.file_body, fault.close_after);
+    return;
+  }
   std::string_view body = response.body;
   if (fault.close_after) body = body.substr(0, *fault.close_after);
   std::size_t piece = fault.drip_bytes == 0 ? body.size() : fault.drip_bytes;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,10 +40,18 @@ struct Fault {
   std::optional<std::size_t> close_after;   // connection closed after this many body bytes
 };
 
+// A stretch of a file sent as the body, for files too large to copy per answer.
+struct FileSlice {
+  std::filesystem::path path;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
 struct TestResponse {
   int status = 200;
   HeaderPairs headers;
   std::string body;
+  std::optional<FileSlice> file_body;  // sent instead of `body` when set
   bool declare_length = true;  // false: no content-length, the body ends with the connection
   Fault fault;
 };

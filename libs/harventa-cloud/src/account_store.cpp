@@ -1,0 +1,254 @@
+#include "harventa/cloud/account_store.hpp"
+
+#include "harventa/cloud/account_file.hpp"
+#include "harventa/cloud/account_records.hpp"
+#include "harventa/cloud/authorize_request.hpp"
+#include "harventa/cloud/callback_listener.hpp"
+#include "harventa/cloud/endpoints.hpp"
+#include "harventa/core/link_rules.hpp"
+#include "harventa/core/time.hpp"
+
+#ifndef HARVENTA_SITE_BASE
+#define HARVENTA_SITE_BASE "https://www.harventa.example"
+#endif
+
+namespace harventa::cloud {
+namespace {
+
+SessionError session_error_from(const OAuthError& error) {
+  if (error.kind == OAuthError::Kind::Network) {
+    return SessionError::of(SessionError::Kind::Offline, error.text);
+  }
+  return SessionError::sign_in(error);
+}
+
+SessionError library_error_from(const ApiError& error) {
+  switch (error.kind) {
+    case ApiError::Kind::Network:
+      return SessionError::of(SessionError::Kind::Offline, error.text);
+    case ApiError::Kind::Http:
+      return SessionError::of(SessionError::Kind::ServiceUnavailable);
+    case ApiError::Kind::InvalidAnswer:
+      return SessionError::of(SessionError::Kind::InvalidAnswer, error.text);
+  }
+  return SessionError::of(SessionError::Kind::ServiceUnavailable);
+}
+
+// Sends the logout form; the caller ignores the outcome.
+void send_logout(const ApiClient& site, const TokenSet& tokens) {
+  HeaderList headers = {{"Accept", "application/json"},
+                        {"Content-Type", "application/x-www-form-urlencoded"}};
+  if (!tokens.access_token.empty()) {
+    headers.emplace_back("Authorization", "Bearer " + tokens.access_token);
+  }
+  const std::string body = form_encode({{"refresh_token", tokens.refresh_token}});
+  (void)send_and_read(site, "POST", site_logout_path, headers, body, site_answer_limit);
+}
+
+}  // namespace
+
+std::string_view production_site_base() { return HARVENTA_SITE_BASE; }
+
+std::optional<SiteSignInConfig> make_site_sign_in_config(std::string_view site_base,
+                                                         std::vector<std::uint16_t> ports) {
+  if (site_base.find_first_of("#?@") != std::string_view::npos ||
+      !core::is_https_or_loopback_url(site_base)) {
+    return std::nullopt;
+  }
+  return SiteSignInConfig{std::string(site_base), std::move(ports)};
+}
+
+std::expected<std::shared_ptr<AccountStore>, SessionError> load_account_store(
+    SiteSignInConfig config, ApiClient service, std::shared_ptr<const core::UrlOpener> opener,
+    std::shared_ptr<const core::SecretProtector> protector,
+    const std::filesystem::path& data_folder, AccountStoreOptions options) {
+  std::string_view base = config.site_base;
+  while (base.ends_with('/')) base.remove_suffix(1);
+  auto site = new_api_client(base);
+  if (!site) {
+    return std::unexpected(SessionError::sign_in(OAuthError::invalid_answer(site.error().text())));
+  }
+  std::shared_ptr<AccountStore> store(
+      new AccountStore(std::move(*site), std::move(config), std::move(service), std::move(opener),
+                       std::move(protector), data_folder / "account.bin", std::move(options)));
+
+  auto stored = read_account_file(store->account_file_, *store->protector_);
+  if (stored && stored->v == 1 && !stored->refresh_token.empty()) {
+    store->session_ = TokenSet{.access_token = {},
+                               .refresh_token = std::move(stored->refresh_token),
+                               .account_id = std::move(stored->account_id),
+                               .email = std::move(stored->email),
+                               .expires_at = 0};
+  } else {
+    store->delete_account_file();
+  }
+  return store;
+}
+
+AccountStore::AccountStore(ApiClient site, SiteSignInConfig config, ApiClient service,
+                           std::shared_ptr<const core::UrlOpener> opener,
+                           std::shared_ptr<const core::SecretProtector> protector,
+                           std::filesystem::path account_file, AccountStoreOptions options)
+    : site_(std::move(site)),
+      config_(std::move(config)),
+      service_(std::move(service)),
+      opener_(std::move(opener)),
+      protector_(std::move(protector)),
+      account_file_(std::move(account_file)),
+      options_(std::move(options)),
+      session_(SignedOut{}) {}
+
+std::uint64_t AccountStore::now() const {
+  return options_.now ? options_.now() : core::now_unix_seconds();
+}
+
+void AccountStore::delete_account_file() {
+  std::error_code ignored;
+  std::filesystem::remove(account_file_, ignored);
+}
+
+std::expected<void, SessionError> AccountStore::save_account_file(const TokenSet& tokens) {
+  auto saved =
+      write_account_file(account_file_, *protector_,
+                         write_stored(1, tokens.refresh_token, tokens.account_id, tokens.email));
+  if (!saved)
+    return std::unexpected(SessionError::of(SessionError::Kind::LocalStorage, saved.error()));
+  return {};
+}
+
+void AccountStore::expire_locked() {
+  session_ = Expired{};
+  delete_account_file();
+}
+
+AccountStatus AccountStore::current_account() {
+  std::lock_guard lock(session_lock_);
+  if (const auto* tokens = std::get_if<TokenSet>(&session_)) {
+    return {AccountStatus::Kind::SignedIn, tokens->account_id, tokens->email};
+  }
+  if (std::holds_alternative<Expired>(session_)) return {AccountStatus::Kind::Expired, {}, {}};
+  return {};
+}
+
+std::expected<std::string, SessionError> AccountStore::access_token_with_refresh(bool force) {
+  std::lock_guard lock(session_lock_);
+  auto* tokens = std::get_if<TokenSet>(&session_);
+  if (tokens == nullptr) {
+    return std::unexpected(SessionError::of(std::holds_alternative<Expired>(session_)
+                                                ? SessionError::Kind::SessionExpired
+                                                : SessionError::Kind::NotSignedIn));
+  }
+  if (!force && !tokens->access_token.empty() && tokens->expires_at > now() + 60) {
+    return tokens->access_token;
+  }
+
+  const FormPairs pairs = {{"grant_type", "refresh_token"},
+                           {"client_id", std::string(kClientId)},
+                           {"refresh_token", tokens->refresh_token}};
+  auto refreshed = post_token_form(site_, pairs, now());
+  if (!refreshed && refreshed.error().kind == OAuthError::Kind::Network) {
+    refreshed = post_token_form(site_, pairs, now());
+  }
+  if (!refreshed) {
+    if (refreshed.error().kind == OAuthError::Kind::Refused) {
+      expire_locked();
+      return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
+    }
+    return std::unexpected(session_error_from(refreshed.error()));
+  }
+  if (refreshed->account_id != tokens->account_id) {
+    expire_locked();
+    return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
+  }
+  // The site has already replaced the refresh token: keep the new tokens even
+  // when they cannot be saved, and report the failed save.
+  *tokens = std::move(*refreshed);
+  if (auto saved = save_account_file(*tokens); !saved) return std::unexpected(saved.error());
+  return tokens->access_token;
+}
+
+std::optional<std::string> AccountStore::current_access_token() {
+  auto token = access_token_with_refresh(false);
+  if (!token) return std::nullopt;
+  return std::move(*token);
+}
+
+std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto token = access_token_with_refresh(attempt == 1);
+    if (!token) return std::unexpected(token.error());
+    const HeaderList headers = {{"Authorization", "Bearer " + *token},
+                                {"Accept", "application/json"}};
+    auto answer =
+        send_and_read(service_, "GET", me_library_path, headers, std::nullopt, me_library_limit);
+    if (!answer) return std::unexpected(library_error_from(answer.error()));
+    if (answer->status == 200) {
+      auto library = read_me_library(answer->body);
+      if (!library) {
+        return std::unexpected(
+            SessionError::of(SessionError::Kind::InvalidAnswer, library.error()));
+      }
+      return std::move(*library);
+    }
+    if (answer->status != 401) break;
+    if (attempt == 1) {
+      std::lock_guard lock(session_lock_);
+      // A sign-in or refresh may have replaced the tokens meanwhile; only the
+      // session whose token was refused ends.
+      const auto* tokens = std::get_if<TokenSet>(&session_);
+      if (tokens != nullptr && tokens->access_token == *token) {
+        expire_locked();
+        return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
+      }
+    }
+  }
+  return std::unexpected(SessionError::of(SessionError::Kind::ServiceUnavailable));
+}
+
+std::expected<AccountStatus, SessionError> AccountStore::sign_out_account() {
+  std::lock_guard lock(session_lock_);
+  if (const auto* tokens = std::get_if<TokenSet>(&session_)) send_logout(site_, *tokens);
+  session_ = SignedOut{};
+  delete_account_file();
+  return AccountStatus{};
+}
+
+std::expected<TokenSet, SessionError> AccountStore::browser_tokens() {
+  auto bound = bind_callback_listener(config_.callback_ports);
+  if (!bound) return std::unexpected(SessionError::sign_in(bound.error()));
+  const std::string redirect = redirect_address(bound->port);
+  auto pkce = make_pkce_pair();
+  if (!pkce) return std::unexpected(SessionError::sign_in(pkce.error()));
+  auto state = random_token_b64url(24);
+  if (!state) return std::unexpected(SessionError::sign_in(state.error()));
+  auto url = build_authorize_url(config_.site_base, redirect, pkce->challenge, *state);
+  if (!url) return std::unexpected(SessionError::sign_in(url.error()));
+  if (auto opened = opener_->open_url(*url); !opened) {
+    return std::unexpected(
+        SessionError::sign_in(OAuthError::browser(core::describe_platform_error(opened.error()))));
+  }
+  auto code = await_oauth_callback(bound->listener, *state, options_.sign_in_wait);
+  if (!code) return std::unexpected(SessionError::sign_in(code.error()));
+  auto tokens = exchange_code(site_, *code, pkce->verifier, redirect, *state, now());
+  if (!tokens) return std::unexpected(SessionError::sign_in(tokens.error()));
+  return std::move(*tokens);
+}
+
+std::expected<AccountStatus, SessionError> AccountStore::sign_in_with_browser() {
+  std::unique_lock sign_in(sign_in_lock_, std::try_to_lock);
+  if (!sign_in.owns_lock()) {
+    return std::unexpected(SessionError::of(SessionError::Kind::SignInInProgress));
+  }
+  auto tokens = browser_tokens();
+  if (!tokens) return std::unexpected(tokens.error());
+  {
+    // Saved and installed under one hold, so a concurrent refresh cannot
+    // leave the file holding another session than the one in memory.
+    std::lock_guard lock(session_lock_);
+    if (auto saved = save_account_file(*tokens); !saved) return std::unexpected(saved.error());
+    session_ = std::move(*tokens);
+  }
+  return current_account();
+}
+
+}  // namespace harventa::cloud

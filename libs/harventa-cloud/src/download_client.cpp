@@ -1,0 +1,319 @@
+#include "harventa/cloud/download_client.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+#include <vector>
+
+#include "harventa/cloud/endpoints.hpp"
+#include "harventa/core/hash.hpp"
+#include "harventa/core/time.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+constexpr std::size_t kPieceSize = 256 * 1024;
+
+std::string errno_text(int error) { return std::system_category().message(error); }
+
+DownloadError local_file(int error) {
+  return DownloadError::of(DownloadError::Kind::LocalFile, errno_text(error));
+}
+
+DownloadError from_status(std::uint16_t status) {
+  if (status == 401 || status == 403) return DownloadError::of(DownloadError::Kind::NotAuthorized);
+  const std::string text = "HTTP " + std::to_string(status);
+  if (status == 408 || status == 429 || (status >= 500 && status <= 599)) {
+    return DownloadError::of(DownloadError::Kind::Network, text);
+  }
+  return DownloadError::of(DownloadError::Kind::InvalidAnswer, text);
+}
+
+DownloadError from_api_error(const ApiError& error) {
+  switch (error.kind) {
+    case ApiError::Kind::Network:
+      return DownloadError::of(DownloadError::Kind::Network, error.text);
+    case ApiError::Kind::Http:
+      return from_status(error.status);
+    case ApiError::Kind::InvalidAnswer:
+      return DownloadError::of(DownloadError::Kind::InvalidAnswer, error.text);
+  }
+  return DownloadError::of(DownloadError::Kind::InvalidAnswer, error.text);
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// Reads one unsigned decimal number up to `stop` and moves past it.
+std::optional<std::uint64_t> take_number(std::string_view& text, char stop) {
+  const std::size_t end = stop == '\0' ? text.size() : text.find(stop);
+  if (end == 0 || end == std::string_view::npos) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [ptr, error] = std::from_chars(text.data(), text.data() + end, value);
+  if (error != std::errc() || ptr != text.data() + end) return std::nullopt;
+  text.remove_prefix(stop == '\0' ? end : end + 1);
+  return value;
+}
+
+// "bytes <offset>-<size-1>/<size>"
+bool is_expected_range(std::string_view header, std::uint64_t offset, std::uint64_t size) {
+  std::string_view text = trim(header);
+  if (!text.starts_with("bytes ")) return false;
+  text.remove_prefix(6);
+  const auto start = take_number(text, '-');
+  const auto end = take_number(text, '/');
+  const auto total = take_number(text, '\0');
+  return start && end && total && *start == offset && *end == size - 1 && *total == size;
+}
+
+// The partial file: opened without truncation, closed on every way out.
+class PartialFile {
+ public:
+  explicit PartialFile(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
+  ~PartialFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PartialFile(const PartialFile&) = delete;
+  PartialFile& operator=(const PartialFile&) = delete;
+
+  int fd() const { return fd_; }
+
+  std::expected<std::uint64_t, DownloadError> length() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return std::unexpected(local_file(errno));
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+
+  std::expected<void, DownloadError> set_length(std::uint64_t length) const {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+      return std::unexpected(local_file(errno));
+    return {};
+  }
+
+  std::expected<void, DownloadError> write_at(std::string_view bytes, std::uint64_t offset) const {
+    while (!bytes.empty()) {
+      const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) return std::unexpected(local_file(errno));
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      offset += static_cast<std::uint64_t>(written);
+    }
+    return {};
+  }
+
+  std::expected<void, DownloadError> flush() const {
+    if (::fdatasync(fd_) != 0) return std::unexpected(local_file(errno));
+    return {};
+  }
+
+ private:
+  int fd_;
+};
+
+// Empties the partial file and reports the answer error.
+DownloadError refuse_answer(const PartialFile& file, std::string text) {
+  if (auto emptied = file.set_length(0); !emptied) return emptied.error();
+  return DownloadError::of(DownloadError::Kind::InvalidAnswer, std::move(text));
+}
+
+}  // namespace
+
+std::optional<std::string> bearer_token(const DownloadClient& client) {
+  if (!client.token_source_) return std::nullopt;
+  return client.token_source_->current_access_token();
+}
+
+std::string describe_download_error(const DownloadError& error) {
+  using Kind = DownloadError::Kind;
+  switch (error.kind) {
+    case Kind::Network:
+      return "network: " + error.text;
+    case Kind::NotAuthorized:
+      return "not authorized";
+    case Kind::NotAvailable:
+      return "not available";
+    case Kind::GrantExpired:
+      return "grant no longer valid";
+    case Kind::InvalidAnswer:
+      return "invalid answer: " + error.text;
+    case Kind::LocalFile:
+      return "local file: " + error.text;
+    case Kind::Stopped:
+      return "stopped";
+  }
+  return {};
+}
+
+std::expected<DownloadClient, DownloadError> new_download_client(
+    ApiClient client, std::shared_ptr<const DeviceKey> device_key) {
+  if (device_key && device_key->kind != DeviceKeyKind::test_download) {
+    return std::unexpected(
+        DownloadError::of(DownloadError::Kind::InvalidAnswer, "not a test-download key"));
+  }
+  return DownloadClient(std::move(client), std::move(device_key));
+}
+
+DownloadClient attach_token_source(DownloadClient client, std::shared_ptr<TokenSource> source) {
+  client.token_source_ = std::move(source);
+  return client;
+}
+
+std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& client,
+                                                         std::string_view method,
+                                                         std::string_view path,
+                                                         std::string_view body) {
+  if (!client.device_key_) return HeaderList{};
+  const std::uint64_t seconds = core::now_unix_seconds();
+  std::string environment;
+  {
+    std::lock_guard lock(client.environment_->lock);
+    if (!client.environment_->environment) {
+      auto health = fetch_health(client.client_);
+      if (!health) return std::unexpected(from_api_error(health.error()));
+      client.environment_->environment = std::string(environment_text(health->environment));
+    }
+    environment = *client.environment_->environment;
+  }
+  const std::string digest = core::hex_lower(core::sha256_bytes(body));
+  auto headers =
+      sign_request(*client.device_key_, environment, method, path, "", digest, "", "", seconds);
+  if (!headers) {
+    return std::unexpected(DownloadError::of(DownloadError::Kind::LocalFile,
+                                             describe_device_key_error(headers.error())));
+  }
+  return HeaderList(headers->begin(), headers->end());
+}
+
+std::expected<DownloadGrant, DownloadError> authorize_download(
+    const DownloadClient& client, const DownloadAuthorizeRequest& request) {
+  const std::string body = write_download_authorize_request(request);
+  auto headers = signing_headers(client, "POST", downloads_authorize_path, body);
+  if (!headers) return std::unexpected(headers.error());
+  if (auto token = bearer_token(client)) headers->emplace_back("authorization", "Bearer " + *token);
+  headers->emplace_back("content-type", "application/json");
+  headers->emplace_back("accept", "application/json");
+  auto answer = send_and_read(client.api(), "POST", downloads_authorize_path, *headers, body,
+                              download_grant_limit);
+  if (!answer) return std::unexpected(from_api_error(answer.error()));
+  if (answer->status == 201) {
+    auto grant = read_download_grant(answer->body);
+    if (!grant)
+      return std::unexpected(DownloadError::of(DownloadError::Kind::InvalidAnswer, grant.error()));
+    return std::move(*grant);
+  }
+  if (answer->status == 404)
+    return std::unexpected(DownloadError::of(DownloadError::Kind::NotAvailable));
+  return std::unexpected(from_status(answer->status));
+}
+
+std::expected<void, DownloadError> download_with_grant(const DownloadClient& client,
+                                                       const DownloadGrant& grant,
+                                                       const std::filesystem::path& partial,
+                                                       const DownloadProgress& progress) {
+  const std::uint64_t size = grant.size_bytes;
+  const std::string expected_tag = "\"" + grant.sha256 + "\"";
+  PartialFile file(partial);
+  if (file.fd() < 0) return std::unexpected(local_file(errno));
+  auto length = file.length();
+  if (!length) return std::unexpected(length.error());
+  std::uint64_t offset = *length;
+  if (offset > size) {
+    if (auto emptied = file.set_length(0); !emptied) return std::unexpected(emptied.error());
+    offset = 0;
+  }
+  if (offset == size) return {};
+  if (grant.signed_request && !client.has_device_key()) {
+    return std::unexpected(DownloadError::of(DownloadError::Kind::NotAuthorized));
+  }
+
+  const std::string path = std::string(downloads_path_prefix) + grant.grant;
+  HeaderList headers;
+  if (grant.signed_request) {
+    auto signed_headers = signing_headers(client, "GET", path, "");
+    if (!signed_headers) return std::unexpected(signed_headers.error());
+    headers = std::move(*signed_headers);
+  }
+  if (grant.account) {
+    auto token = bearer_token(client);
+    if (!token) return std::unexpected(DownloadError::of(DownloadError::Kind::NotAuthorized));
+    headers.emplace_back("authorization", "Bearer " + *token);
+  }
+  if (offset > 0) {
+    headers.emplace_back("range", "bytes=" + std::to_string(offset) + "-");
+    headers.emplace_back("if-range", expected_tag);
+  }
+
+  auto answer = send_request(client.api(), "GET", path, headers);
+  if (!answer) return std::unexpected(from_api_error(answer.error()));
+  switch (answer->status()) {
+    case 200:
+      offset = 0;
+      break;
+    case 206: {
+      const auto range = answer->header("content-range");
+      if (!range || !is_expected_range(*range, offset, size)) {
+        return std::unexpected(refuse_answer(file, "unexpected range"));
+      }
+      break;
+    }
+    case 404:
+      return std::unexpected(DownloadError::of(DownloadError::Kind::GrantExpired));
+    default:
+      return std::unexpected(from_status(answer->status()));
+  }
+  if (answer->header("etag") != expected_tag) {
+    return std::unexpected(refuse_answer(file, "another file"));
+  }
+  if (auto cut = file.set_length(offset); !cut) return std::unexpected(cut.error());
+  if (!progress(offset)) return std::unexpected(DownloadError::of(DownloadError::Kind::Stopped));
+
+  // Pieces are gathered into one 256 KiB buffer and written whole.
+  std::vector<char> buffer;
+  buffer.reserve(kPieceSize);
+  std::optional<DownloadError> failure;
+  auto write_buffer = [&]() -> bool {
+    if (auto written = file.write_at({buffer.data(), buffer.size()}, offset); !written) {
+      failure = written.error();
+      return false;
+    }
+    offset += buffer.size();
+    buffer.clear();
+    if (!progress(offset)) {
+      failure = DownloadError::of(DownloadError::Kind::Stopped);
+      return false;
+    }
+    return true;
+  };
+  auto read = answer->read_body([&](std::string_view piece) {
+    while (!piece.empty()) {
+      if (offset + buffer.size() + piece.size() > size) {
+        failure = refuse_answer(file, "longer than declared");
+        return false;
+      }
+      const std::size_t take = std::min(piece.size(), kPieceSize - buffer.size());
+      buffer.insert(buffer.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+      piece.remove_prefix(take);
+      if (buffer.size() == kPieceSize && !write_buffer()) return false;
+    }
+    return true;
+  });
+  if (failure) return std::unexpected(*failure);
+  if (!buffer.empty() && !write_buffer()) return std::unexpected(*failure);
+  if (!read) return std::unexpected(from_api_error(read.error()));
+  if (auto flushed = file.flush(); !flushed) return std::unexpected(flushed.error());
+  if (offset != size) {
+    return std::unexpected(
+        DownloadError::of(DownloadError::Kind::Network, "connection closed early"));
+  }
+  return {};
+}
+
+}  // namespace harventa::cloud

@@ -1,0 +1,115 @@
+#include "harventa/cloud/library_records.hpp"
+
+#include <array>
+
+#include "harventa/core/hash.hpp"
+#include "harventa/core/manifest/identifier.hpp"
+#include "harventa/core/time.hpp"
+#include "record_fields.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+constexpr std::array<std::string_view, 3> kStates = {"active", "refunded", "revoked"};
+constexpr std::array<std::string_view, 5> kSources = {"purchase", "free_claim", "coupon", "pass",
+                                                      "other"};
+
+void require_timestamp(const std::string& text) {
+  wire::require(core::parse_rfc3339_utc(text).has_value(), "timestamp");
+}
+
+void require_schema_version(const wire::Fields& f) {
+  wire::require(f.number("schema_version") == 1, "schema_version");
+}
+
+MeLibraryItem read_item(const core::Json& value) {
+  wire::Fields f(value, "library item",
+                 {"product_id", "site_product_slug", "state", "source", "granted_at", "held"});
+  MeLibraryItem item;
+  item.product_id = f.text("product_id");
+  wire::require(core::is_valid_identifier(item.product_id), "product_id");
+  item.site_product_slug = f.text("site_product_slug");
+  wire::require(core::is_valid_identifier(item.site_product_slug), "product_id");
+  item.state = static_cast<LibraryItemState>(f.choice("state", kStates));
+  item.source = static_cast<LibraryItemSource>(f.choice("source", kSources));
+  item.granted_at = f.optional_text("granted_at");
+  if (item.granted_at) require_timestamp(*item.granted_at);
+  item.held = f.flag("held");
+  return item;
+}
+
+bool is_base64url_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+// Counts UTF-8 characters and rejects the forbidden ones; the JSON reader
+// has already guaranteed valid UTF-8.
+bool is_file_name_utf8(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+    if (c < 0x20 || c == '/' || c == '\\' || c == 0x7F) return false;
+  }
+  return count >= 1 && count <= 255;
+}
+
+}  // namespace
+
+bool is_download_grant_text(std::string_view text) {
+  if (text.size() != 43) return false;
+  for (char c : text) {
+    if (!is_base64url_char(c)) return false;
+  }
+  return true;
+}
+
+bool is_valid_file_name(std::string_view text) { return is_file_name_utf8(text); }
+
+std::expected<MeLibrary, std::string> read_me_library(std::string_view body) {
+  return wire::read_document(body, [](const core::Json& value) {
+    wire::Fields f(value, "library", {"schema_version", "account", "items", "checked_at"});
+    MeLibrary library;
+    require_schema_version(f);
+    library.account = read_account_fields(f.object("account"));
+    for (const core::Json& item : f.array("items")) library.items.push_back(read_item(item));
+    library.checked_at = f.text("checked_at");
+    require_timestamp(library.checked_at);
+    return library;
+  });
+}
+
+std::string write_download_authorize_request(const DownloadAuthorizeRequest& request) {
+  core::Json out = core::Json::object();
+  out["product_id"] = request.product_id;
+  out["version"] = request.version;
+  out["os"] = core::enum_name(request.os);
+  out["arch"] = core::enum_name(request.arch);
+  return core::write_json(out);
+}
+
+std::expected<DownloadGrant, std::string> read_download_grant(std::string_view body) {
+  return wire::read_document(body, [](const core::Json& value) {
+    wire::Fields f(value, "download grant",
+                   {"schema_version", "grant", "expires_at", "max_requests", "signed", "account",
+                    "file_name", "size_bytes", "sha256"});
+    DownloadGrant grant;
+    require_schema_version(f);
+    grant.grant = f.text("grant");
+    wire::require(is_download_grant_text(grant.grant), "download grant");
+    grant.expires_at = f.text("expires_at");
+    require_timestamp(grant.expires_at);
+    grant.max_requests = static_cast<std::uint32_t>(f.number("max_requests", UINT32_MAX));
+    grant.signed_request = f.flag("signed");
+    grant.account = f.optional_flag("account").value_or(false);
+    grant.file_name = f.text("file_name");
+    wire::require(is_valid_file_name(grant.file_name), "file name");
+    grant.size_bytes = f.number("size_bytes");
+    wire::require(grant.size_bytes > 0, "size_bytes");
+    grant.sha256 = f.text("sha256");
+    wire::require(core::parse_sha256_hex(grant.sha256).has_value(), "sha256");
+    return grant;
+  });
+}
+
+}  // namespace harventa::cloud

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harventa/cloud/testing/test_service.hpp"
+
+namespace harventa::cloud::testing {
+
+// How the authorize page sends the browser back.
+enum class AuthorizeOutcome { Approve, Deny, ForeignState, NoCode, NoRedirect };
+
+struct SiteAccount {
+  std::string id;  // lower-case UUID text
+  std::string email;
+};
+
+// A file the download routes serve, with its faults.
+struct SitePackage {
+  std::string product_id;
+  std::string file_name;
+  std::string bytes;           // in memory, or...
+  std::filesystem::path file;  // ...a file on disk (bytes empty)
+  std::uint64_t size = 0;      // filled by add_package
+  std::string sha256;          // filled by add_package
+  bool account = true;         // the file request needs the bearer token
+  bool signed_request = false;
+  // Faults of the next file answers (each used once).
+  std::optional<std::size_t> cut_after;  // close after this many body bytes
+  bool wrong_bytes = false;              // one byte flipped
+  bool wrong_etag = false;               // another entity tag
+};
+
+// The maker's site (browser sign-in, token and logout endpoints) and the
+// service's account routes (owned library, download grants and files) on a
+// test service.
+class SiteRoutes {
+ public:
+  explicit SiteRoutes(TestService& service);
+
+  void set_account(SiteAccount account);
+  void set_authorize_outcome(AuthorizeOutcome outcome);
+  void set_expires_in(std::uint64_t seconds);
+  void set_library_items(std::string items_json);  // a JSON array
+  void add_package(SitePackage package);
+  SitePackage& package(const std::string& product_id);
+
+  // Makes every issued access token unknown (the next use answers 401).
+  void revoke_access_tokens();
+  std::size_t live_refresh_tokens() const;
+  std::vector<std::string> granted_codes() const;
+
+ private:
+  struct PendingCode {
+    std::string challenge;
+    std::string redirect;
+    std::string state;
+  };
+  struct Grant {
+    std::string product_id;
+    std::string account_id;
+  };
+
+  TestResponse authorize(const TestRequest& request);
+  TestResponse token(const TestRequest& request);
+  TestResponse logout(const TestRequest& request);
+  TestResponse library(const TestRequest& request);
+  TestResponse authorize_download(const TestRequest& request);
+  TestResponse download(const TestRequest& request);
+  TestResponse issue_tokens(const std::string& account_id);
+  std::optional<std::string> bearer_account(const TestRequest& request) const;
+
+  mutable std::mutex mutex_;
+  SiteAccount account_{"0f8fad5b-d9cb-469f-a165-70867728950e", "customer@example.com"};
+  AuthorizeOutcome outcome_ = AuthorizeOutcome::Approve;
+  std::uint64_t expires_in_ = 3600;
+  std::string library_items_ = "[]";
+  std::map<std::string, PendingCode> codes_;
+  std::vector<std::string> granted_codes_;
+  std::map<std::string, std::string> refresh_tokens_;  // token → account id
+  std::map<std::string, std::string> access_tokens_;   // token → account id
+  std::map<std::string, SitePackage> packages_;
+  std::map<std::string, Grant> grants_;
+};
+
+}  // namespace harventa::cloud::testing

@@ -1,0 +1,311 @@
+#include "harventa/cloud/testing/site_routes.hpp"
+
+#include <array>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "harventa/cloud/account_records.hpp"
+#include "harventa/cloud/form_encoding.hpp"
+#include "harventa/core/hash.hpp"
+#include "harventa/core/json.hpp"
+#include "harventa/core/random.hpp"
+
+namespace harventa::cloud::testing {
+namespace {
+
+std::string random_text(std::size_t bytes) {
+  std::vector<std::uint8_t> buffer(bytes);
+  if (!core::fill_random(buffer)) throw std::runtime_error("test site: no randomness");
+  return base64url(buffer.data(), buffer.size());
+}
+
+TestResponse json_answer(int status, const core::Json& body) {
+  TestResponse response;
+  response.status = status;
+  response.headers = {{"content-type", "application/json"}};
+  response.body = core::write_json(body);
+  return response;
+}
+
+TestResponse oauth_refusal(std::string_view error) { return json_answer(400, {{"error", error}}); }
+
+TestResponse status_only(int status) {
+  TestResponse response;
+  response.status = status;
+  return response;
+}
+
+std::string query_of(const TestRequest& request) {
+  const std::size_t mark = request.target.find('?');
+  return mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
+}
+
+std::string form(const TestRequest& request, std::string_view name) {
+  return form_value(request.body, name).value_or("");
+}
+
+std::string pkce_s256(std::string_view verifier) {
+  const core::Sha256Digest digest = core::sha256_bytes(verifier);
+  return base64url(digest.bytes.data(), digest.bytes.size());
+}
+
+// "bytes=<n>-" → n
+std::optional<std::uint64_t> range_start(std::string_view range) {
+  if (!range.starts_with("bytes=") || !range.ends_with('-')) return std::nullopt;
+  range = range.substr(6, range.size() - 7);
+  std::uint64_t start = 0;
+  const auto [end, error] = std::from_chars(range.data(), range.data() + range.size(), start);
+  if (error != std::errc() || end != range.data() + range.size()) return std::nullopt;
+  return start;
+}
+
+}  // namespace
+
+SiteRoutes::SiteRoutes(TestService& service) {
+  service.on("GET", "/desktop/authorize", [this](const TestRequest& r) { return authorize(r); });
+  service.on("POST", "/api/desktop/v1/token", [this](const TestRequest& r) { return token(r); });
+  service.on("POST", "/api/desktop/v1/logout", [this](const TestRequest& r) { return logout(r); });
+  service.on("GET", "/v1/me/library", [this](const TestRequest& r) { return library(r); });
+  service.on("POST", "/v1/downloads/authorize",
+             [this](const TestRequest& r) { return authorize_download(r); });
+  service.on_prefix("GET", "/v1/downloads/", [this](const TestRequest& r) { return download(r); });
+}
+
+void SiteRoutes::set_account(SiteAccount account) {
+  std::lock_guard lock(mutex_);
+  account_ = std::move(account);
+}
+
+void SiteRoutes::set_authorize_outcome(AuthorizeOutcome outcome) {
+  std::lock_guard lock(mutex_);
+  outcome_ = outcome;
+}
+
+void SiteRoutes::set_expires_in(std::uint64_t seconds) {
+  std::lock_guard lock(mutex_);
+  expires_in_ = seconds;
+}
+
+void SiteRoutes::set_library_items(std::string items_json) {
+  std::lock_guard lock(mutex_);
+  library_items_ = std::move(items_json);
+}
+
+void SiteRoutes::add_package(SitePackage package) {
+  if (package.bytes.empty()) {
+    auto digest = core::sha256_file(package.file);
+    if (!digest) throw std::runtime_error("test site: cannot read " + package.file.string());
+    package.sha256 = core::hex_lower(*digest);
+    package.size = std::filesystem::file_size(package.file);
+  } else {
+    package.sha256 = core::hex_lower(core::sha256_bytes(package.bytes));
+    package.size = package.bytes.size();
+  }
+  std::lock_guard lock(mutex_);
+  packages_[package.product_id] = std::move(package);
+}
+
+SitePackage& SiteRoutes::package(const std::string& product_id) {
+  std::lock_guard lock(mutex_);
+  return packages_.at(product_id);
+}
+
+void SiteRoutes::revoke_access_tokens() {
+  std::lock_guard lock(mutex_);
+  access_tokens_.clear();
+}
+
+std::size_t SiteRoutes::live_refresh_tokens() const {
+  std::lock_guard lock(mutex_);
+  return refresh_tokens_.size();
+}
+
+std::vector<std::string> SiteRoutes::granted_codes() const {
+  std::lock_guard lock(mutex_);
+  return granted_codes_;
+}
+
+TestResponse SiteRoutes::authorize(const TestRequest& request) {
+  const std::string query = query_of(request);
+  const auto redirect = form_value(query, "redirect_uri");
+  const auto state = form_value(query, "state");
+  const auto challenge = form_value(query, "code_challenge");
+  if (!redirect || !redirect->starts_with("http://127.0.0.1:") || !state || !challenge ||
+      form_value(query, "response_type") != "code" ||
+      form_value(query, "client_id") != "harventa-launcher" ||
+      form_value(query, "code_challenge_method") != "S256") {
+    return status_only(400);
+  }
+  std::lock_guard lock(mutex_);
+  std::string location = *redirect + "?";
+  switch (outcome_) {
+    case AuthorizeOutcome::Approve: {
+      const std::string code = random_text(24);
+      codes_[code] = {*challenge, *redirect, *state};
+      granted_codes_.push_back(code);
+      location += form_encode({{"code", code}, {"state", *state}});
+      break;
+    }
+    case AuthorizeOutcome::Deny:
+      location += form_encode({{"error", "access_denied"}, {"state", *state}});
+      break;
+    case AuthorizeOutcome::ForeignState:
+      location += form_encode({{"code", random_text(24)}, {"state", random_text(24)}});
+      break;
+    case AuthorizeOutcome::NoCode:
+      location += form_encode({{"state", *state}});
+      break;
+    case AuthorizeOutcome::NoRedirect:
+      return status_only(200);
+  }
+  TestResponse response = status_only(302);
+  response.headers = {{"location", location}};
+  return response;
+}
+
+TestResponse SiteRoutes::issue_tokens(const std::string& account_id) {
+  const std::string access = std::string(kAccessTokenPrefix) + random_text(32);
+  const std::string refresh = std::string(kRefreshTokenPrefix) + random_text(32);
+  access_tokens_[access] = account_id;
+  refresh_tokens_[refresh] = account_id;
+  core::Json body = core::Json::object();
+  body["access_token"] = access;
+  body["token_type"] = "Bearer";
+  body["expires_in"] = expires_in_;
+  body["refresh_token"] = refresh;
+  body["session_id"] = "6ba7b810-9dad-41d1-80b4-00c04fd430c8";
+  body["account"] = {{"id", account_id}, {"email", account_.email}};
+  return json_answer(200, body);
+}
+
+TestResponse SiteRoutes::token(const TestRequest& request) {
+  if (request.header("content-type") != "application/x-www-form-urlencoded" ||
+      form(request, "client_id") != "harventa-launcher") {
+    return oauth_refusal("invalid_client");
+  }
+  std::lock_guard lock(mutex_);
+  const std::string grant_type = form(request, "grant_type");
+  if (grant_type == "authorization_code") {
+    auto pending = codes_.find(form(request, "code"));
+    if (pending == codes_.end()) return oauth_refusal("invalid_grant");
+    const PendingCode code = pending->second;
+    codes_.erase(pending);  // a code works once
+    if (pkce_s256(form(request, "code_verifier")) != code.challenge ||
+        form(request, "redirect_uri") != code.redirect || form(request, "state") != code.state) {
+      return oauth_refusal("invalid_grant");
+    }
+    return issue_tokens(account_.id);
+  }
+  if (grant_type == "refresh_token") {
+    auto known = refresh_tokens_.find(form(request, "refresh_token"));
+    if (known == refresh_tokens_.end()) return oauth_refusal("invalid_grant");
+    const std::string account_id = account_.id;
+    refresh_tokens_.erase(known);  // rotation: the old refresh token is spent
+    return issue_tokens(account_id);
+  }
+  return oauth_refusal("unsupported_grant_type");
+}
+
+TestResponse SiteRoutes::logout(const TestRequest& request) {
+  std::lock_guard lock(mutex_);
+  refresh_tokens_.erase(form(request, "refresh_token"));
+  return status_only(204);
+}
+
+std::optional<std::string> SiteRoutes::bearer_account(const TestRequest& request) const {
+  const auto header = request.header("authorization");
+  if (!header || !header->starts_with("Bearer ")) return std::nullopt;
+  auto known = access_tokens_.find(header->substr(7));
+  if (known == access_tokens_.end()) return std::nullopt;
+  return known->second;
+}
+
+TestResponse SiteRoutes::library(const TestRequest& request) {
+  std::lock_guard lock(mutex_);
+  const auto account_id = bearer_account(request);
+  if (!account_id) return status_only(401);
+  core::Json body = core::Json::object();
+  body["schema_version"] = 1;
+  body["account"] = {{"id", *account_id},
+                     {"email", account_.email},
+                     {"email_verified", true},
+                     {"display_name", nullptr},
+                     {"avatar_url", nullptr}};
+  body["items"] = core::Json::parse(library_items_);
+  body["checked_at"] = "2026-10-23T12:00:00Z";
+  return json_answer(200, body);
+}
+
+TestResponse SiteRoutes::authorize_download(const TestRequest& request) {
+  std::lock_guard lock(mutex_);
+  const auto account_id = bearer_account(request);
+  if (!account_id) return status_only(401);
+  auto asked = core::read_json_strict(request.body);
+  if (!asked || !asked->is_object() || !asked->contains("product_id") ||
+      !(*asked)["product_id"].is_string()) {
+    return status_only(400);
+  }
+  auto package = packages_.find((*asked)["product_id"].get<std::string>());
+  if (package == packages_.end()) return status_only(404);
+  const std::string grant = random_text(32);
+  grants_[grant] = {package->first, *account_id};
+  core::Json body = core::Json::object();
+  body["schema_version"] = 1;
+  body["grant"] = grant;
+  body["expires_at"] = "2099-01-01T00:00:00Z";
+  body["max_requests"] = 16;
+  body["signed"] = package->second.signed_request;
+  body["account"] = package->second.account;
+  body["file_name"] = package->second.file_name;
+  body["size_bytes"] = package->second.size;
+  body["sha256"] = package->second.sha256;
+  return json_answer(201, body);
+}
+
+TestResponse SiteRoutes::download(const TestRequest& request) {
+  std::lock_guard lock(mutex_);
+  auto grant = grants_.find(request.path.substr(std::string_view("/v1/downloads/").size()));
+  if (grant == grants_.end()) return status_only(404);
+  SitePackage& package = packages_.at(grant->second.product_id);
+  if (package.account && bearer_account(request) != grant->second.account_id) {
+    return status_only(401);
+  }
+  std::string etag = "\"" + package.sha256 + "\"";
+  if (package.wrong_etag) {
+    etag[1] = etag[1] == '0' ? '1' : '0';
+    package.wrong_etag = false;
+  }
+
+  std::uint64_t start = 0;
+  const auto range = request.header("range");
+  const auto if_range = request.header("if-range");
+  if (range && (!if_range || *if_range == etag)) {
+    const auto asked = range_start(*range);
+    if (!asked || *asked >= package.size) return status_only(416);
+    start = *asked;
+  }
+  TestResponse response = status_only(start == 0 ? 200 : 206);
+  response.headers = {{"content-type", "application/octet-stream"}, {"etag", etag}};
+  if (start > 0) {
+    response.headers.emplace_back("content-range", "bytes " + std::to_string(start) + "-" +
+                                                       std::to_string(package.size - 1) + "/" +
+                                                       std::to_string(package.size));
+  }
+  if (package.bytes.empty()) {
+    response.file_body = FileSlice{package.file, start, package.size - start};
+  } else {
+    response.body = package.bytes.substr(start);
+  }
+  if (package.wrong_bytes) {
+    if (!response.body.empty()) response.body[0] = static_cast<char>(~response.body[0]);
+    package.wrong_bytes = false;
+  }
+  if (package.cut_after) {
+    response.fault.close_after = package.cut_after;
+    package.cut_after.reset();
+  }
+  return response;
+}
+
+}  // namespace harventa::cloud::testing
