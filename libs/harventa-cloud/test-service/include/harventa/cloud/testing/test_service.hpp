@@ -51,9 +51,9 @@ struct TestResponse {
   int status = 200;
   HeaderPairs headers;
   std::string body;
-  std::optional<FileSlice> file_body;  // sent instead of `body` when set
   bool declare_length = true;  // false: no content-length, the body ends with the connection
   Fault fault;
+  std::optional<FileSlice> file_body = std::nullopt;  // sent instead of `body` when set
 };
 
 using Handler = std::function<TestResponse(const TestRequest&)>;
