@@ -307,7 +307,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
   });
   if (failure) return std::unexpected(*failure);
   if (!buffer.empty() && !write_buffer()) return std::unexpected(*failure);
-  if (!read) return std::unexpected(from_api_error(read.error()));
+  if (!read && !answer->closed_early()) return std::unexpected(from_api_error(read.error()));
   if (auto flushed = file.flush(); !flushed) return std::unexpected(flushed.error());
   if (offset != size) {
     return std::unexpected(

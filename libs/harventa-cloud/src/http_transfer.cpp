@@ -217,6 +217,8 @@ std::optional<std::uint64_t> Answer::content_length() const {
   return static_cast<std::uint64_t>(length);
 }
 
+bool Answer::closed_early() const { return transfer_->result == CURLE_PARTIAL_FILE; }
+
 std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::string_view)>& sink) {
   Transfer& transfer = *transfer_;
   transfer.sink = &sink;

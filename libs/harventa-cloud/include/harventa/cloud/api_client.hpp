@@ -79,6 +79,8 @@ class Answer {
   std::optional<std::string> etag() const;
   // The declared content length, when the answer gave one.
   std::optional<std::uint64_t> content_length() const;
+  // After a failed read: the peer closed the connection before the declared length.
+  bool closed_early() const;
 
   // Hands each piece of the body to `sink` until the end; a sink returning
   // false stops the transfer, which is then reported as finished. Failures
