@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/manifest_documents.hpp"
 #include "testing/manifest_edits.hpp"
 
 namespace harventa::core {
@@ -12,26 +13,7 @@ using testing::JsonEdit;
 using testing::remove;
 using testing::set;
 using Code = ManifestIssueCode;
-
-Json valid_announcement() {
-  return Json::parse(R"json({
-    "schema_version": 1,
-    "announcement_id": "ann-velluto-1-2",
-    "kind": "update",
-    "status": "published",
-    "language": "it",
-    "audience": "product_owners",
-    "title": "DEMO Velluto Comp 1.2.0 disponibile",
-    "body": "La versione **1.2.0** del plugin *fittizio* e' pronta.\n\n- Meno CPU\n- [Dettagli](https://www.harventa-demo.example/prodotti/demo-velluto-comp)",
-    "product_id": "demo-velluto-comp",
-    "link": {"kind": "product", "product_id": "demo-velluto-comp"},
-    "image": {"reference": "demo/announcements/ann-velluto-1-2.png",
-              "alt": "Banner segnaposto: DEMO Velluto Comp 1.2.0 disponibile"},
-    "featured": false,
-    "priority": 60,
-    "starts_at": "2026-10-21T09:00:00Z"
-  })json");
-}
+using testing::valid_announcement;
 
 TEST(AnnouncementManifest, ReadsAValidDocument) {
   auto announcement = parse_announcement(valid_announcement());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/manifest_documents.hpp"
 #include "testing/manifest_edits.hpp"
 
 namespace harventa::core {
@@ -12,31 +13,9 @@ using testing::JsonEdit;
 using testing::remove;
 using testing::set;
 using Code = ManifestIssueCode;
-
-const std::string kDigest = "2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae";
-
-Json platform_entry(std::string url) {
-  return {{"url", std::move(url)},
-          {"signature", "cGxhY2Vob2xkZXI="},
-          {"sha256", kDigest},
-          {"size_bytes", 2005000}};
-}
-
-Json valid_launcher() {
-  Json document = Json::parse(R"json({
-    "schema_version": 1,
-    "version": "0.2.0",
-    "channel": "stable",
-    "pub_date": "2026-10-22T09:00:00Z",
-    "notes": "**Novita'**\n- Aggiornamenti piu' rapidi",
-    "minimum_supported_version": "0.1.0",
-    "rollout_percent": 5,
-    "platforms": {}
-  })json");
-  document["platforms"]["windows-x86_64-nsis"] = platform_entry(
-      "https://updates.harventa-demo.example/launcher/0.2.0/HARVENTA-DESKTOP-0.2.0-setup.exe");
-  return document;
-}
+using testing::kLauncherDigest;
+using testing::platform_entry;
+using testing::valid_launcher;
 
 TEST(LauncherManifest, ReadsAValidDocument) {
   auto launcher = parse_launcher_manifest(valid_launcher());
@@ -50,7 +29,7 @@ TEST(LauncherManifest, ReadsAValidDocument) {
   ASSERT_EQ(launcher->platforms.size(), 1u);
   EXPECT_EQ(launcher->platforms[0].first, UpdaterTarget::windows_x86_64_nsis);
   EXPECT_EQ(launcher->platforms[0].second.size_bytes, 2005000u);
-  EXPECT_EQ(launcher->platforms[0].second.sha256, parse_sha256_hex(kDigest));
+  EXPECT_EQ(launcher->platforms[0].second.sha256, parse_sha256_hex(kLauncherDigest));
 }
 
 TEST(LauncherManifest, OrdersPlatformsByTargetAndReadsOptionalMembers) {
@@ -193,7 +172,7 @@ TEST(LauncherManifest, ReportsTheFirstBrokenRule) {
        Code::invalid_value,
        entry + "/signature",
        "signature must be base64"},
-      {{set(entry + "/sha256", "0x" + kDigest.substr(2))},
+      {{set(entry + "/sha256", "0x" + kLauncherDigest.substr(2))},
        Code::invalid_value,
        entry + "/sha256",
        "sha256 must be 64 lowercase hexadecimal characters"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/manifest_documents.hpp"
 #include "testing/manifest_edits.hpp"
 
 namespace harventa::core {
@@ -12,30 +13,7 @@ using testing::JsonEdit;
 using testing::remove;
 using testing::set;
 using Code = ManifestIssueCode;
-
-Json valid_product() {
-  return Json::parse(R"json({
-    "schema_version": 1,
-    "product_id": "aurora-verb",
-    "title": "Aurora Verb",
-    "kind": "plugin",
-    "category": "reverb",
-    "access": "paid",
-    "status": "published",
-    "listed_at": "2026-09-01T10:00:00Z",
-    "summary": "Lush algorithmic reverb",
-    "description": "**Aurora** is a reverb.\n\n- Shimmer\n- [Manual](https://www.harventa.example/aurora)",
-    "formats": ["vst3", "clap"],
-    "requirements": ["64-bit host", "64-bit host"],
-    "tags": ["reverb", "space-fx"],
-    "media": {
-      "icon": {"reference": "media/aurora/icon.png", "alt": "Aurora icon"},
-      "gallery": [{"reference": "media/aurora/shot-1.webp", "alt": "Main view"}]
-    },
-    "site_product_slug": "aurora-verb",
-    "site_url": "https://www.harventa-demo.example/products/aurora-verb"
-  })json");
-}
+using testing::valid_product;
 
 TEST(ProductManifest, ReadsAValidDocument) {
   auto product = parse_product_manifest(valid_product());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/manifest_documents.hpp"
 #include "testing/manifest_edits.hpp"
 
 namespace harventa::core {
@@ -12,30 +13,8 @@ using testing::JsonEdit;
 using testing::remove;
 using testing::set;
 using Code = ManifestIssueCode;
-
-const std::string kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
-
-Json valid_release() {
-  Json release = Json::parse(R"json({
-    "schema_version": 1,
-    "product_id": "aurora-verb",
-    "version": "1.4.0",
-    "channel": "stable",
-    "published_at": "2026-10-21T09:00:00Z",
-    "notes": "- Faster **shimmer**\n- See [notes](https://www.harventa.example/aurora/notes)",
-    "artifacts": [
-      {"os": "windows", "arch": "x64", "format": "zip",
-       "install_method": "approved-installer-adapter", "size_bytes": 52428800,
-       "download_reference": "packages/aurora/1.4.0/win-x64.zip", "min_os": "10.0.19041"},
-      {"os": "macos", "arch": "universal", "format": "pkg",
-       "install_method": "approved-installer-adapter", "size_bytes": 60817408.0,
-       "download_reference": "packages/aurora/1.4.0/mac.pkg"}
-    ]
-  })json");
-  release["artifacts"][0]["sha256"] = kDigest;
-  release["artifacts"][1]["sha256"] = kDigest;
-  return release;
-}
+using testing::kReleaseDigest;
+using testing::valid_release;
 
 std::string semver_message(std::string_view text) {
   auto parsed = parse_strict_semver(text);
@@ -55,7 +34,7 @@ TEST(ReleaseManifest, ReadsAValidDocument) {
   EXPECT_EQ(windows.os, Os::windows);
   EXPECT_EQ(windows.format, PackageFormat::zip);
   EXPECT_EQ(windows.size_bytes, 52428800u);
-  EXPECT_EQ(windows.sha256, parse_sha256_hex(kDigest));
+  EXPECT_EQ(windows.sha256, parse_sha256_hex(kReleaseDigest));
   ASSERT_TRUE(windows.min_os);
   EXPECT_EQ(windows.min_os->text, "10.0.19041");
   const auto& mac = release->artifacts[1];
@@ -187,7 +166,7 @@ TEST(ReleaseManifest, ReportsTheFirstBrokenRule) {
        Code::invalid_value,
        "/artifacts/0/sha256",
        sha_message},
-      {{set("/artifacts/0/sha256", kDigest.substr(1))},
+      {{set("/artifacts/0/sha256", kReleaseDigest.substr(1))},
        Code::invalid_value,
        "/artifacts/0/sha256",
        sha_message},
