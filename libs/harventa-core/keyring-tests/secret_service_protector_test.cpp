@@ -1,5 +1,6 @@
 // Runs under run-with-test-keyring: a private session bus with gnome-keyring.
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include <array>
 #include <string>
@@ -52,6 +53,37 @@ TEST(SecretServiceProtector, RefusesForeignAndAlteredBlobs) {
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(failure(opened.error()).operation, "unprotect");
   }
+}
+
+// A locked keyring must not look like a missing key: replacing it would make
+// every protected file unreadable.
+TEST(SecretServiceProtector, LockedKeyringFailsAndKeepsTheKey) {
+  const LinuxPlatform platform;
+  ASSERT_TRUE(platform.protect(bytes_of("first")).has_value());
+
+  GError* error = nullptr;
+  SecretService* service =
+      secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+  ASSERT_NE(service, nullptr) << (error ? error->message : "");
+  SecretCollection* collection = secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr) << (error ? error->message : "");
+  GList* objects = g_list_append(nullptr, collection);
+  ASSERT_GE(secret_service_lock_sync(service, objects, nullptr, nullptr, &error), 1)
+      << (error ? error->message : "");
+  g_list_free(objects);
+
+  const auto sealed = LinuxPlatform().protect(bytes_of("second"));
+  ASSERT_FALSE(sealed.has_value());
+  EXPECT_EQ(failure(sealed.error()).operation, "secret service");
+  EXPECT_NE(failure(sealed.error()).detail.find("locked"), std::string::npos)
+      << failure(sealed.error()).detail;
+
+  GList* items = secret_collection_get_items(collection);
+  EXPECT_EQ(g_list_length(items), 1u);
+  g_list_free_full(items, g_object_unref);
+  g_object_unref(collection);
+  g_object_unref(service);
 }
 
 }  // namespace

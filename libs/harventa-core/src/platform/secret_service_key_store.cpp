@@ -43,6 +43,16 @@ struct SecretText {
   }
 };
 
+bool locked_key_exists() {
+  GError* error = nullptr;
+  GList* items = secret_password_search_sync(&kKeySchema, SECRET_SEARCH_ALL, nullptr, &error,
+                                             "version", kKeyVersion, nullptr);
+  if (error != nullptr) g_error_free(error);
+  const bool found = items != nullptr;
+  g_list_free_full(items, g_object_unref);
+  return found;
+}
+
 class SecretServiceKeyStore final : public ProtectionKeyStore {
  public:
   std::expected<std::optional<ProtectionKey>, PlatformError> load() const override {
@@ -53,7 +63,15 @@ class SecretServiceKeyStore final : public ProtectionKeyStore {
     if (error != nullptr) {
       return std::unexpected(secret_service_error("cannot read the protection key", error));
     }
-    if (stored.text == nullptr) return std::nullopt;
+    if (stored.text == nullptr) {
+      // A dismissed unlock prompt also ends here: a key that exists but stayed
+      // locked must not be taken for a missing one and replaced.
+      if (locked_key_exists()) {
+        return std::unexpected(
+            PlatformError::failed("secret service", "the keyring holding the key is locked"));
+      }
+      return std::nullopt;
+    }
     if (std::strlen(stored.text) != 2 * ProtectionKey{}.size()) {
       return std::unexpected(
           PlatformError::failed("secret service", "the stored key is malformed"));
