@@ -34,7 +34,9 @@ std::filesystem::path unique_temporary_path(const std::filesystem::path& path) {
   static std::atomic<unsigned long> counter{0};
   std::filesystem::path temporary = path;
   temporary.replace_extension();
-  temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  std::string suffix = ".";
+  suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++));
+  temporary += suffix.append(".tmp");
   return temporary;
 }
 

@@ -33,13 +33,13 @@ TEST(MediaReference, AcceptsOnlyTheExactForm) {
   EXPECT_EQ(check_media_reference(digits + ".png"), "image/png");
   EXPECT_EQ(check_media_reference(digits + ".jpg"), "image/jpeg");
   const std::string refused[] = {digits.substr(1) + ".png",
-                                 "A" + digits.substr(1) + ".png",
+                                 std::string("A").append(digits, 1).append(".png"),
                                  digits + ".jpeg",
                                  digits + ".gif",
                                  digits + ".png.png",
                                  digits + ".",
                                  digits,
-                                 "../" + digits.substr(3) + ".png"};
+                                 std::string("../").append(digits, 3).append(".png")};
   for (const std::string& text : refused) EXPECT_FALSE(check_media_reference(text)) << text;
 }
 

@@ -78,7 +78,8 @@ std::expected<void, std::string> serve_catalog_folder(CloudRoutes& routes, const
                          {"releases", std::move(release_entries)},
                          {"announcements", std::move(*announcements)}};
   std::string body = core::write_json(snapshot);
-  std::string tag = "\"" + std::to_string(std::hash<std::string>{}(body)) + "\"";
+  std::string tag = "\"";
+  tag.append(std::to_string(std::hash<std::string>{}(body))).append("\"");
   routes.set_snapshot(std::move(body), std::move(tag));
 
   for (const fs::path& file : files_in(folder / "media")) {
