@@ -1,0 +1,60 @@
+#include "lib/app_context.hpp"
+
+#include <stdexcept>
+
+#include "lib/csp.hpp"
+#include "lib/origin.hpp"
+
+namespace harventa::app {
+namespace {
+
+AppConfig app_config() {
+  return {
+      .product_name = "HARVENTA DESKTOP",
+      .version = "1.0.1",
+      .identifier = "com.harventa.desktop",
+      .windows = {{.label = "main",
+                   .title = "HARVENTA DESKTOP",
+                   .url = "index.html",
+                   .width = 1280,
+                   .height = 800,
+                   .min_width = 960,
+                   .min_height = 600}},
+      .production_policy = std::string(kProductionPolicy),
+      .development_policy = std::string(kDevelopmentPolicy),
+      .capabilities = {std::string(kMainWindowCapability)},
+      .frontend_dist = "../dist",
+      .dev_url = "http://127.0.0.1:1420/",
+  };
+}
+
+template <typename T, typename E>
+T expect(std::expected<T, E> value, const std::string& what) {
+  if (!value) throw std::runtime_error(what);
+  return std::move(*value);
+}
+
+}  // namespace
+
+AppContext build_app_context() {
+  AppConfig config = app_config();
+  auto version = expect(core::parse_strict_semver(config.version),
+                        "the package version does not parse: " + config.version);
+  if (!parse_origin(config.dev_url)) {
+    throw std::runtime_error("the development address does not parse: " + config.dev_url);
+  }
+  const Capability capabilities[] = {main_window_capability()};
+  auto authority = expect(PermissionAuthority::resolve(app_permissions(), capabilities),
+                          "the command permissions do not resolve");
+  PackageInfo package{
+      .name = config.product_name,
+      .version = std::move(version),
+      .authors = "",
+      .description = "HARVENTA DESKTOP: customer launcher (Phase 1 demo on synthetic data)",
+      .package_name = "harventa-desktop-launcher",
+  };
+  return {std::move(config), std::move(package), AssetTable(embedded_frontend()),
+          AssetTable(embedded_icons()), std::move(authority)};
+}
+
+}  // namespace harventa::app

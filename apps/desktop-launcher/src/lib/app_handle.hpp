@@ -1,0 +1,46 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+
+#include "lib/app_context.hpp"
+#include "lib/task_runtime.hpp"
+
+namespace harventa::app {
+
+// What the hooks receive: the application context, the task runtime and the
+// states that set-up registers, one value per type.
+class AppHandle {
+ public:
+  AppHandle(const AppContext& context, TaskRuntime& runtime)
+      : context_(context), runtime_(runtime) {}
+
+  const AppContext& context() const { return context_; }
+  TaskRuntime& runtime() const { return runtime_; }
+
+  // False when a state of this type is already registered (it is kept).
+  template <typename T>
+  bool manage(std::shared_ptr<T> state) {
+    std::lock_guard lock(mutex_);
+    return states_.try_emplace(std::type_index(typeid(T)), std::move(state)).second;
+  }
+
+  // The registered state of this type, or null.
+  template <typename T>
+  std::shared_ptr<T> state() const {
+    std::lock_guard lock(mutex_);
+    const auto found = states_.find(std::type_index(typeid(T)));
+    if (found == states_.end()) return nullptr;
+    return std::static_pointer_cast<T>(found->second);
+  }
+
+ private:
+  const AppContext& context_;
+  TaskRuntime& runtime_;
+  mutable std::mutex mutex_;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+}  // namespace harventa::app

@@ -1,0 +1,78 @@
+#include "lib/run.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "lib/dispatcher.hpp"
+
+namespace harventa::app {
+namespace {
+
+constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
+constexpr const char* kContextThreadName = "app-context";
+
+struct ContextJob {
+  std::function<AppContext()> build;
+  std::optional<AppContext> context;
+  std::string failure;
+};
+
+void* context_thread_main(void* argument) {
+  auto& job = *static_cast<ContextJob*>(argument);
+  try {
+    job.context.emplace(job.build());
+  } catch (const std::exception& error) {
+    job.failure = error.what();
+  } catch (...) {
+    job.failure = "unknown failure";
+  }
+  return nullptr;
+}
+
+AppContext build_context_on_thread(std::function<AppContext()> build) {
+  ContextJob job{std::move(build), std::nullopt, {}};
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0 ||
+      pthread_attr_setstacksize(&attributes, kContextStackSize) != 0 ||
+      pthread_create(&thread, &attributes, context_thread_main, &job) != 0) {
+    stop_program("unable to create thread with 8MiB stack");
+  }
+  pthread_attr_destroy(&attributes);
+  pthread_setname_np(thread, kContextThreadName);
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    std::cerr << "[harventa] building the application context failed: " << job.failure << std::endl;
+    std::_Exit(101);
+  }
+  return std::move(*job.context);
+}
+
+}  // namespace
+
+void stop_program(std::string_view message) {
+  std::cerr << message << std::endl;
+  std::_Exit(101);
+}
+
+void run_with(RunHooks hooks, LaunchOptions options) {
+  ShellBuilder builder;
+  builder.invoke_handler = std::move(hooks.invoke_handler);
+  builder.uri_schemes.emplace_back("hvtmedia", std::move(hooks.media_handler));
+  builder.setup = std::move(hooks.setup);
+  AppContext context = build_context_on_thread(std::move(hooks.build_context));
+  if (auto ran = run_shell(std::move(builder), std::move(context), options); !ran) {
+    stop_program("error while running HARVENTA DESKTOP: " + ran.error());
+  }
+}
+
+void run(LaunchOptions options) {
+  run_with({dispatch_command, handle_media_request, setup_app, build_app_context}, options);
+}
+
+}  // namespace harventa::app

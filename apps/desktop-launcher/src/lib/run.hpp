@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "shell/shell.hpp"
+
+namespace harventa::app {
+
+// Writes the message to standard error and ends the process with status 101.
+[[noreturn]] void stop_program(std::string_view message);
+
+struct RunHooks {
+  InvokeHandler invoke_handler;
+  UriSchemeHandler media_handler;
+  SetupHook setup;
+  std::function<AppContext()> build_context;
+};
+
+// Installs the hooks, builds the context on a thread with an 8 MiB stack and
+// runs the shell with it. Returns when the event loop has ended normally.
+void run_with(RunHooks hooks, LaunchOptions options);
+
+// The program's run routine with its own hooks.
+void run(LaunchOptions options);
+
+}  // namespace harventa::app

@@ -1,0 +1,122 @@
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "lib/capability_check.hpp"
+#include "shell/shell_state.hpp"
+
+namespace harventa::app {
+namespace {
+
+constexpr const char* kChannel = "harventaInvoke";
+
+// Defines window.__HARVENTA__.invoke(cmd, args = {}) before any page script
+// runs; it resolves with the command's record or rejects with the error
+// payload or the shell's own text.
+constexpr const char* kBridgeScript = R"js((() => {
+  'use strict';
+  const channel = window.webkit.messageHandlers.harventaInvoke;
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const freeze = Object.freeze;
+  async function invoke(cmd, args = {}) {
+    const envelope = parse(await post(stringify({ cmd: String(cmd), payload: args })));
+    if (envelope[0] === true) return envelope[1];
+    throw envelope[1];
+  }
+  Object.defineProperty(window, '__HARVENTA__', {
+    value: freeze({ invoke: freeze(invoke) }),
+    enumerable: false,
+    writable: false,
+    configurable: false,
+  });
+})();)js";
+
+// One pending reply: answered on the main loop, whatever thread answers the call.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+};
+
+void send_envelope(std::shared_ptr<PendingReply> pending, std::string envelope) {
+  struct Delivery {
+    std::shared_ptr<PendingReply> pending;
+    std::string envelope;
+  };
+  g_main_context_invoke(
+      nullptr,
+      +[](gpointer p) -> gboolean {
+        std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(p));
+        JSCValue* value = jsc_value_new_string(delivery->pending->js, delivery->envelope.c_str());
+        webkit_script_message_reply_return_value(delivery->pending->reply, value);
+        g_object_unref(value);
+        return G_SOURCE_REMOVE;
+      },
+      new Delivery{std::move(pending), std::move(envelope)});
+}
+
+InvokeResolver resolver_for(std::shared_ptr<PendingReply> pending) {
+  return InvokeResolver([pending](InvokeAnswer answer) {
+    if (const auto* resolved = std::get_if<InvokeResolved>(&answer)) {
+      send_envelope(pending, "[true," + resolved->json + "]");
+    } else {
+      send_envelope(pending, "[false," + std::get<InvokeRejected>(answer).json + "]");
+    }
+  });
+}
+
+gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                   gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  auto pending = std::shared_ptr<PendingReply>(
+      new PendingReply{webkit_script_message_reply_ref(reply),
+                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
+      [](PendingReply* p) {
+        webkit_script_message_reply_unref(p->reply);
+        g_object_unref(p->js);
+        delete p;
+      });
+  InvokeResolver resolver = resolver_for(pending);
+
+  std::optional<core::Json> call;
+  if (jsc_value_is_string(message)) {
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
+    auto parsed = core::read_json_strict(text.get());
+    if (parsed && parsed->is_object() && parsed->contains("cmd") && (*parsed)["cmd"].is_string()) {
+      call = std::move(*parsed);
+    }
+  }
+  if (!call) {
+    resolver.reject_text("malformed command call");
+    return TRUE;
+  }
+  const std::string command = (*call)["cmd"].get<std::string>();
+  const char* page_uri = webkit_web_view_get_uri(shell.view);
+  if (auto refusal = refuse_call(shell.context.authority, command, shell.window_label,
+                                 page_uri ? page_uri : "", shell.page_origin)) {
+    resolver.reject_text(*refusal);
+    return TRUE;
+  }
+  InvokeCall invoke{command, core::write_json(call->value("payload", core::Json::object())),
+                    shell.window_label, resolver};
+  if (!shell.builder.invoke_handler(shell.app, invoke)) {
+    resolver.reject_text("command " + command + " not found");
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void install_invoke_bridge(Shell& shell) {
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(shell.content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(shell.content, "script-message-with-reply-received::harventaInvoke",
+                   G_CALLBACK(on_invoke), &shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(shell.content, kChannel,
+                                                                         nullptr);
+}
+
+}  // namespace harventa::app

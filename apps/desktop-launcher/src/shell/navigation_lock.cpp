@@ -1,0 +1,81 @@
+#include <iostream>
+#include <memory>
+
+#include "lib/capability_check.hpp"
+#include "lib/run.hpp"
+#include "shell/shell_state.hpp"
+
+namespace harventa::app {
+namespace {
+
+// Content-blocker rules; their regular expressions have no alternation.
+constexpr const char* kNetworkLockRules = R"json([
+  {"trigger": {"url-filter": "^https?:"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^wss?:"}, "action": {"type": "block"}},
+  {"trigger": {"url-filter": "^file:"}, "action": {"type": "block"}}
+])json";
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  const Shell& shell = *static_cast<const Shell*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && call_context(uri, shell.page_origin) == CallContext::local) {
+    webkit_policy_decision_use(decision);
+  } else {
+    std::cerr << "[harventa] navigation refused: " << (uri ? uri : "") << '\n';
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+struct NetworkLockJob {
+  Shell* shell;
+  void (*ready)(Shell&);
+};
+
+void on_network_lock_compiled(GObject* store, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<NetworkLockJob> job(static_cast<NetworkLockJob*>(data));
+  GError* error = nullptr;
+  WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
+      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+  if (filter == nullptr) {
+    stop_program(
+        std::string("error while running HARVENTA DESKTOP: the network lock does not compile: ") +
+        (error ? error->message : "unknown error"));
+  }
+  webkit_user_content_manager_add_filter(job->shell->content, filter);
+  webkit_user_content_filter_unref(filter);
+  job->ready(*job->shell);
+}
+
+}  // namespace
+
+void install_navigation_lock(Shell& shell) {
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
+}
+
+void install_network_lock(Shell& shell, void (*ready)(Shell&)) {
+  std::unique_ptr<char, decltype(&g_free)> folder(
+      g_build_filename(g_get_user_cache_dir(), shell.context.config.identifier.c_str(),
+                       "content-filters", nullptr),
+      g_free);
+  shell.filter_store = webkit_user_content_filter_store_new(folder.get());
+  GBytes* rules =
+      g_bytes_new_static(kNetworkLockRules, std::char_traits<char>::length(kNetworkLockRules));
+  webkit_user_content_filter_store_save(shell.filter_store, "network-lock", rules, nullptr,
+                                        on_network_lock_compiled,
+                                        new NetworkLockJob{&shell, ready});
+  g_bytes_unref(rules);
+}
+
+}  // namespace harventa::app

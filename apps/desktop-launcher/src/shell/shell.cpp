@@ -1,0 +1,108 @@
+#include "shell/shell.hpp"
+
+#include <iostream>
+
+#include "lib/build_settings.hpp"
+#include "lib/run.hpp"
+#include "shell/shell_state.hpp"
+
+namespace harventa::app {
+namespace {
+
+void set_window_icons(const Shell& shell) {
+  GList* icons = nullptr;
+  for (const char* path : {"/32x32.png", "/128x128.png", "/128x128@2x.png"}) {
+    const auto png = shell.context.icons.get(path);
+    if (!png) continue;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(),
+                                nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+      icons = g_list_append(icons, g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+    }
+    g_object_unref(loader);
+  }
+  if (icons == nullptr) {
+    std::cerr << "[harventa] warning: the window icon cannot be loaded\n";
+    return;
+  }
+  gtk_window_set_icon_list(GTK_WINDOW(shell.window), icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+void create_view(Shell& shell) {
+  shell.web_context = webkit_web_context_new();
+  shell.content = webkit_user_content_manager_new();
+  register_uri_schemes(shell);
+  install_invoke_bridge(shell);
+  if (shell.options.automation) allow_automation(shell);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, kDevelopmentBuild);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", shell.content,
+      "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));
+  g_object_unref(settings);
+  install_navigation_lock(shell);
+}
+
+void create_window(Shell& shell, const WindowConfig& config) {
+  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(shell.window);
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, config.width, config.height);
+  gtk_window_set_resizable(window, config.resizable);
+  GdkGeometry limits{};
+  limits.min_width = config.min_width;
+  limits.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  set_window_icons(shell);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+  gtk_widget_show_all(shell.window);
+}
+
+void load_entry_page(Shell& shell) {
+  webkit_web_view_load_uri(shell.view, shell.entry_url.c_str());
+  if (shell.options.trace_startup) trace_first_render(shell);
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext context,
+                                           LaunchOptions options) {
+  if (context.config.windows.empty()) return std::unexpected("the configuration has no window");
+  g_set_prgname(context.config.identifier.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected("cannot open a display (set DISPLAY or WAYLAND_DISPLAY)");
+  }
+  // Lives until the process ends: the hooks and the runtime's threads use it.
+  auto& shell = *new Shell(std::move(builder), std::move(context), options);
+  const WindowConfig& window = shell.context.config.windows.front();
+  shell.window_label = window.label;
+  if constexpr (kDevelopmentBuild) {
+    shell.entry_url = shell.context.config.dev_url;
+    shell.page_origin = *parse_origin(shell.entry_url);
+  } else {
+    shell.entry_url = app_url("/" + window.url);
+    shell.page_origin = app_origin();
+  }
+
+  create_view(shell);
+  create_window(shell, window);
+  if (auto ready = shell.builder.setup(shell.app); !ready) {
+    stop_program("error while setting up HARVENTA DESKTOP: " + ready.error());
+  }
+  if constexpr (kDevelopmentBuild) {
+    load_entry_page(shell);
+  } else {
+    install_network_lock(shell, load_entry_page);
+  }
+  gtk_main();
+  return {};
+}
+
+}  // namespace harventa::app

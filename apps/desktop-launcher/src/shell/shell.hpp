@@ -1,0 +1,33 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/app_context.hpp"
+#include "lib/hooks.hpp"
+
+namespace harventa::app {
+
+struct LaunchOptions {
+  // Let WebDriver drive the window (accepted by test builds only).
+  bool automation = false;
+  // Print the time from process start to the page's first render.
+  bool trace_startup = false;
+};
+
+// The shell's configuration; created with its defaults (no command handled,
+// no scheme of the program's own, an empty set-up).
+struct ShellBuilder {
+  InvokeHandler invoke_handler = [](AppHandle&, InvokeCall&) { return false; };
+  std::vector<std::pair<std::string, UriSchemeHandler>> uri_schemes;
+  SetupHook setup = [](AppHandle&) -> std::expected<void, std::string> { return {}; };
+};
+
+// Opens the window `main` from the context, runs set-up and the GTK event
+// loop; returns when the window is closed. Fails when no display can be opened.
+std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext context,
+                                           LaunchOptions options);
+
+}  // namespace harventa::app

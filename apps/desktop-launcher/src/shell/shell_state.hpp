@@ -1,0 +1,47 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "lib/app_handle.hpp"
+#include "lib/origin.hpp"
+#include "shell/shell.hpp"
+
+namespace harventa::app {
+
+// Everything the running shell owns; created once and kept until the process ends.
+struct Shell {
+  Shell(ShellBuilder shell_builder, AppContext app_context, LaunchOptions launch_options)
+      : context(std::move(app_context)),
+        app(context, runtime),
+        builder(std::move(shell_builder)),
+        options(launch_options) {}
+
+  AppContext context;
+  TaskRuntime runtime;
+  AppHandle app;
+  ShellBuilder builder;
+  LaunchOptions options;
+  Origin page_origin;     // the only origin the view may show
+  std::string entry_url;  // the first page of the window
+  std::string window_label;
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  WebKitUserContentFilterStore* filter_store = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkWidget* window = nullptr;
+};
+
+// The app's own scheme and the schemes of the builder, secure and CORS-enabled.
+void register_uri_schemes(Shell& shell);
+// The page's invoke function and its script-message channel.
+void install_invoke_bridge(Shell& shell);
+// Keeps the view on the page origin and refuses new windows.
+void install_navigation_lock(Shell& shell);
+// Blocks http, https, ws and file loads, then calls `ready`.
+void install_network_lock(Shell& shell, void (*ready)(Shell&));
+// Lets WebDriver drive the window's view.
+void allow_automation(Shell& shell);
+// Prints the time from process start to the first render into #root.
+void trace_first_render(Shell& shell);
+
+}  // namespace harventa::app
