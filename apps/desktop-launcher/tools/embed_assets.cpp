@@ -121,8 +121,9 @@ std::vector<InputFile> read_folder(const fs::path& folder) {
   std::vector<InputFile> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
-    files.push_back(
-        {"/" + fs::relative(entry.path(), folder).generic_string(), read_file(entry.path())});
+    std::string key = "/";
+    key += fs::relative(entry.path(), folder).generic_string();
+    files.push_back({std::move(key), read_file(entry.path())});
   }
   std::sort(files.begin(), files.end(),
             [](const InputFile& a, const InputFile& b) { return a.key < b.key; });
@@ -158,6 +159,8 @@ std::string generate(const std::vector<InputFile>& files, const std::string& fun
       pages.emplace_back(file.key, inline_script_digests(file.bytes));
     }
     const std::string compressed = brotli(file.bytes);
+    std::cerr << "harventa-embed-assets: " << file.key << ": " << file.bytes.size() << " bytes, "
+              << compressed.size() << " with Brotli\n";
     out << "constexpr std::uint8_t kFile" << i << "[] = {";
     for (std::size_t b = 0; b < compressed.size(); ++b) {
       out << (b % 24 == 0 ? "\n    " : "")
