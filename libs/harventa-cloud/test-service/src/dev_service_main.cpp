@@ -1,24 +1,48 @@
-// Serves a folder of manifests on 127.0.0.1 as the cloud service, so that the
-// launcher can run locally against it.
+// Serves a folder of manifests on 127.0.0.1 as the cloud service and the
+// maker's site (sign-in, owned library, downloads), so that the launcher can
+// run locally against it. With --packages, every file of that folder is a
+// package open to everyone, its product id the file name without extension.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "harventa/cloud/testing/catalog_folder.hpp"
 #include "harventa/cloud/testing/cloud_routes.hpp"
+#include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
+
+namespace {
+
+void serve_packages(harventa::cloud::testing::SiteRoutes& site, const std::filesystem::path& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    harventa::cloud::testing::SitePackage package;
+    package.product_id = entry.path().stem().string();
+    package.file_name = entry.path().filename().string();
+    package.file = entry.path();
+    package.account = false;
+    site.add_package(std::move(package));
+    std::cout << "package " << entry.path().stem().string() << std::endl;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace harventa::cloud::testing;
   std::string folder;
+  std::string packages;
   unsigned long port = 8787;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument == "--port" && i + 1 < argc) {
       port = std::strtoul(argv[++i], nullptr, 10);
+    } else if (argument == "--packages" && i + 1 < argc) {
+      packages = argv[++i];
     } else if (folder.empty() && !argument.starts_with("-")) {
       folder = argument;
     } else {
@@ -27,7 +51,7 @@ int main(int argc, char** argv) {
     }
   }
   if (folder.empty() || port > 65535) {
-    std::cerr << "usage: harventa-dev-service <catalog folder> [--port N]\n";
+    std::cerr << "usage: harventa-dev-service <catalog folder> [--port N] [--packages DIR]\n";
     return 2;
   }
 
@@ -41,6 +65,8 @@ int main(int argc, char** argv) {
   try {
     TestService service(static_cast<std::uint16_t>(port));
     CloudRoutes routes(service);
+    SiteRoutes site(service);
+    if (!packages.empty()) serve_packages(site, packages);
     if (auto served = serve_catalog_folder(routes, folder); !served) {
       std::cerr << "harventa-dev-service: " << served.error() << "\n";
       return 1;

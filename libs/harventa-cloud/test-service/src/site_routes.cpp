@@ -239,17 +239,20 @@ TestResponse SiteRoutes::library(const TestRequest& request) {
 
 TestResponse SiteRoutes::authorize_download(const TestRequest& request) {
   std::lock_guard lock(mutex_);
-  const auto account_id = bearer_account(request);
-  if (!account_id) return status_only(401);
   auto asked = core::read_json_strict(request.body);
   if (!asked || !asked->is_object() || !asked->contains("product_id") ||
       !(*asked)["product_id"].is_string()) {
     return status_only(400);
   }
   auto package = packages_.find((*asked)["product_id"].get<std::string>());
+  const auto account_id = bearer_account(request);
+  // Packages open to everyone need no account; the others answer 401 without one.
+  if (!account_id && (package == packages_.end() || package->second.account)) {
+    return status_only(401);
+  }
   if (package == packages_.end()) return status_only(404);
   const std::string grant = random_text(32);
-  grants_[grant] = {package->first, *account_id};
+  grants_[grant] = {package->first, account_id.value_or("")};
   core::Json body = core::Json::object();
   body["schema_version"] = 1;
   body["grant"] = grant;

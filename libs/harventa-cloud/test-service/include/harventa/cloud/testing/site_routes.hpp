@@ -28,7 +28,7 @@ struct SitePackage {
   std::filesystem::path file;  // ...a file on disk (bytes empty)
   std::uint64_t size = 0;      // filled by add_package
   std::string sha256;          // filled by add_package
-  bool account = true;         // the file request needs the bearer token
+  bool account = true;         // authorisation and file request need the bearer token
   bool signed_request = false;
   // Faults of the next file answers (each used once).
   std::optional<std::size_t> cut_after;  // close after this many body bytes
