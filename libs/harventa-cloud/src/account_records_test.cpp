@@ -73,6 +73,16 @@ TEST(TokenRecord, RefusesBrokenFields) {
   }
 }
 
+TEST(TokenRecord, FailureTextsNeverQuoteTheAnswer) {
+  const std::string cut = token_json(kAccess, "Bearer", "1", kRefresh, kId).substr(0, 40);
+  auto token = read_token(cut);
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().find("hva_"), std::string::npos) << token.error();
+  auto broken = read_token(R"({"access_token":"hva_secret)" + std::string(40, 'x') + R"(\q"})");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().find("secret"), std::string::npos) << broken.error();
+}
+
 TEST(StoredRecord, SkipsUnknownKeysAndWritesFourKeys) {
   auto stored = read_stored(R"({"v":1,"refresh_token":"r","account_id":"","extra":[1,{"a":2}]})");
   ASSERT_TRUE(stored) << stored.error();

@@ -131,6 +131,17 @@ TEST(CallbackListener, AcceptsACodeOf512Bytes) {
   EXPECT_EQ(wait.result.get().value(), code);
 }
 
+TEST(CallbackListener, AnswersASilentConnectionAfterFiveSecondsAndGoesOn) {
+  Wait wait("s");
+  const auto start = std::chrono::steady_clock::now();
+  const std::string silent = raw_http_exchange(wait.bound.port, "");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 4900ms);
+  EXPECT_TRUE(silent.starts_with("HTTP/1.1 404 Not Found\r\n")) << silent;
+  EXPECT_TRUE(
+      raw_http_get(wait.bound.port, "/callback?state=s&code=c").starts_with("HTTP/1.1 200"));
+  EXPECT_EQ(wait.result.get().value(), "c");
+}
+
 TEST(CallbackListener, TimesOutAndClosesTheListener) {
   Wait wait("s", 150ms);
   auto result = wait.result.get();

@@ -4,6 +4,13 @@
 
 namespace harventa::cloud::wire {
 
+std::string without_input(std::string text) {
+  if (const std::size_t quoted = text.find("; last read:"); quoted != std::string::npos) {
+    text.erase(quoted);
+  }
+  return text;
+}
+
 void fail(std::string text) { throw ReadFailure{std::move(text)}; }
 
 void require(bool ok, std::string_view label) {
