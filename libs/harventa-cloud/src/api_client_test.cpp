@@ -84,6 +84,11 @@ TEST(ApiClientBase, AcceptsOriginsAndRefusesEverythingElse) {
   }
 }
 
+TEST(ApiClientBase, TheBuildsServiceBaseIsAccepted) {
+  auto made = new_api_client(production_service_base());
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+}
+
 TEST_F(ApiClientTest, ReadsHealthWithThePolicyHeaders) {
   auto health = fetch_health(client());
   ASSERT_TRUE(health.has_value()) << health.error().describe();
