@@ -104,6 +104,13 @@ TEST_F(AccountStoreTest, MapsEachFailedSignIn) {
   EXPECT_EQ(describe_session_error(unavailable.error()),
             "sign-in: the sign-in service cannot be reached: HTTP 503");
 
+  TestResponse not_a_token = status(200);
+  not_a_token.body = R"({"access_token":"nope"})";
+  service.script("/api/desktop/v1/token", not_a_token);
+  auto invalid = open_store()->sign_in_with_browser();
+  ASSERT_FALSE(invalid);
+  EXPECT_EQ(invalid.error().oauth->kind, OAuthError::Kind::InvalidAnswer);
+
   browser->fail_with("xdg-open exited with 3");
   auto no_browser = open_store()->sign_in_with_browser();
   ASSERT_FALSE(no_browser);

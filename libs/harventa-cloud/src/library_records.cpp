@@ -4,8 +4,8 @@
 
 #include "harventa/core/hash.hpp"
 #include "harventa/core/manifest/identifier.hpp"
-#include "harventa/core/time.hpp"
 #include "record_fields.hpp"
+#include "service_fields.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -13,10 +13,6 @@ namespace {
 constexpr std::array<std::string_view, 3> kStates = {"active", "refunded", "revoked"};
 constexpr std::array<std::string_view, 5> kSources = {"purchase", "free_claim", "coupon", "pass",
                                                       "other"};
-
-void require_timestamp(const std::string& text) {
-  wire::require(core::parse_rfc3339_utc(text).has_value(), "timestamp");
-}
 
 void require_schema_version(const wire::Fields& f) {
   wire::require(f.number("schema_version") == 1, "schema_version");
@@ -32,8 +28,7 @@ MeLibraryItem read_item(const core::Json& value) {
   wire::require(core::is_valid_identifier(item.site_product_slug), "product_id");
   item.state = static_cast<LibraryItemState>(f.choice("state", kStates));
   item.source = static_cast<LibraryItemSource>(f.choice("source", kSources));
-  item.granted_at = f.optional_text("granted_at");
-  if (item.granted_at) require_timestamp(*item.granted_at);
+  if (f.optional_text("granted_at")) item.granted_at = read_timestamp(f, "granted_at");
   item.held = f.flag("held");
   return item;
 }
@@ -73,8 +68,7 @@ std::expected<MeLibrary, std::string> read_me_library(std::string_view body) {
     require_schema_version(f);
     library.account = read_account_fields(f.object("account"));
     for (const core::Json& item : f.array("items")) library.items.push_back(read_item(item));
-    library.checked_at = f.text("checked_at");
-    require_timestamp(library.checked_at);
+    library.checked_at = read_timestamp(f, "checked_at");
     return library;
   });
 }
@@ -97,8 +91,7 @@ std::expected<DownloadGrant, std::string> read_download_grant(std::string_view b
     require_schema_version(f);
     grant.grant = f.text("grant");
     wire::require(is_download_grant_text(grant.grant), "download grant");
-    grant.expires_at = f.text("expires_at");
-    require_timestamp(grant.expires_at);
+    grant.expires_at = read_timestamp(f, "expires_at");
     grant.max_requests = static_cast<std::uint32_t>(f.number("max_requests", UINT32_MAX));
     grant.signed_request = f.flag("signed");
     grant.account = f.optional_flag("account").value_or(false);
