@@ -251,5 +251,28 @@ TEST_F(DownloadClientTest, SignsWithADeviceKeyAfterOneHealthRequest) {
   EXPECT_EQ(service.request_count("/v1/health"), 1u);
 }
 
+TEST_F(DownloadClientTest, ServesAPackagesFolderFromDiskWithRanges) {
+  const std::filesystem::path packages = folder / "packages";
+  std::filesystem::create_directory(packages);
+  std::ofstream(packages / "disk-pkg.bin", std::ios::binary) << bytes;
+  EXPECT_EQ(testing::serve_packages_folder(site, packages), std::vector<std::string>{"disk-pkg"});
+  auto anonymous = new_download_client(new_api_client(service.base_url()).value()).value();
+  const DownloadAuthorizeRequest request{"disk-pkg", "1.0.0", core::Os::macos,
+                                         core::Arch::universal};
+
+  site.package("disk-pkg").cut_after = 123'457;
+  const auto keep_going = [](std::uint64_t) { return true; };
+  EXPECT_EQ(download_with_grant(anonymous, authorize_download(anonymous, request).value(), partial,
+                                keep_going)
+                .error()
+                .kind,
+            DownloadError::Kind::Network);
+  EXPECT_EQ(std::filesystem::file_size(partial), 123'457u);
+  ASSERT_TRUE(download_with_grant(anonymous, authorize_download(anonymous, request).value(),
+                                  partial, keep_going));
+  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(file_requests().back().header("range"), "bytes=123457-");
+}
+
 }  // namespace
 }  // namespace harventa::cloud

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -14,23 +13,6 @@
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
-
-namespace {
-
-void serve_packages(harventa::cloud::testing::SiteRoutes& site, const std::filesystem::path& dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    harventa::cloud::testing::SitePackage package;
-    package.product_id = entry.path().stem().string();
-    package.file_name = entry.path().filename().string();
-    package.file = entry.path();
-    package.account = false;
-    site.add_package(std::move(package));
-    std::cout << "package " << entry.path().stem().string() << std::endl;
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace harventa::cloud::testing;
@@ -66,7 +48,11 @@ int main(int argc, char** argv) {
     TestService service(static_cast<std::uint16_t>(port));
     CloudRoutes routes(service);
     SiteRoutes site(service);
-    if (!packages.empty()) serve_packages(site, packages);
+    if (!packages.empty()) {
+      for (const std::string& id : serve_packages_folder(site, packages)) {
+        std::cout << "package " << id << std::endl;
+      }
+    }
     if (auto served = serve_catalog_folder(routes, folder); !served) {
       std::cerr << "harventa-dev-service: " << served.error() << "\n";
       return 1;

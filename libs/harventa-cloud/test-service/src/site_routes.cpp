@@ -311,4 +311,20 @@ TestResponse SiteRoutes::download(const TestRequest& request) {
   return response;
 }
 
+std::vector<std::string> serve_packages_folder(SiteRoutes& site,
+                                               const std::filesystem::path& folder) {
+  std::vector<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    SitePackage package;
+    package.product_id = entry.path().stem().string();
+    package.file_name = entry.path().filename().string();
+    package.file = entry.path();
+    package.account = false;
+    site.add_package(std::move(package));
+    ids.push_back(entry.path().stem().string());
+  }
+  return ids;
+}
+
 }  // namespace harventa::cloud::testing

@@ -88,4 +88,9 @@ class SiteRoutes {
   std::map<std::string, Grant> grants_;
 };
 
+// Offers every file of the folder as a package open to everyone, its product
+// id the file name without extension; returns the ids.
+std::vector<std::string> serve_packages_folder(SiteRoutes& site,
+                                               const std::filesystem::path& folder);
+
 }  // namespace harventa::cloud::testing
