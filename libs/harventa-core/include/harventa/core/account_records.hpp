@@ -46,14 +46,14 @@ struct SessionSignedOut {
 };
 
 struct SessionSignedIn {
-  std::string display_name;
+  std::string display_name{};
   bool simulated = false;
   bool operator==(const SessionSignedIn&) const = default;
 };
 
 // The last account's name is still shown.
 struct SessionExpired {
-  std::string display_name;
+  std::string display_name{};
   bool operator==(const SessionExpired&) const = default;
 };
 
@@ -65,16 +65,16 @@ struct SessionUnavailable {
 using Session = std::variant<SessionSignedOut, SessionSignedIn, SessionExpired, SessionUnavailable>;
 
 struct LibraryItem {
-  ProductCard card;
+  ProductCard card{};
   EntitlementState entitlement = EntitlementState::signed_out;
-  std::optional<EntitlementSource> license_source;
+  std::optional<EntitlementSource> license_source{};
   bool operator==(const LibraryItem&) const = default;
 };
 
 struct LibraryPage {
-  Session session;
-  std::vector<LibraryItem> items;
-  DataSource source;
+  Session session{};
+  std::vector<LibraryItem> items{};
+  DataSource source{};
   bool operator==(const LibraryPage&) const = default;
 };
 

@@ -16,16 +16,16 @@
 namespace harventa::core {
 
 struct MediaRef {
-  std::string reference;
-  std::string alt;
+  std::string reference{};
+  std::string alt{};
   // Set only for references that the media cache can serve.
-  std::optional<std::string> url;
+  std::optional<std::string> url{};
   bool operator==(const MediaRef&) const = default;
 };
 
 struct ProductRef {
-  std::string product_id;
-  std::string title;
+  std::string product_id{};
+  std::string title{};
   bool operator==(const ProductRef&) const = default;
 };
 
@@ -48,28 +48,28 @@ struct ActionReason {
 
 struct ProductActions {
   ProductState state = ProductState::ownership_unknown;
-  ActionButton primary;
-  std::vector<SecondaryAction> secondary;
-  ActionReason reason;
+  ActionButton primary{};
+  std::vector<SecondaryAction> secondary{};
+  ActionReason reason{};
   // Semantic version texts.
-  std::optional<std::string> installed_version;
-  std::optional<std::string> available_version;
+  std::optional<std::string> installed_version{};
+  std::optional<std::string> available_version{};
   bool operator==(const ProductActions&) const = default;
 };
 
 struct ProductCard {
-  std::string product_id;
-  std::string title;
+  std::string product_id{};
+  std::string title{};
   ProductKind kind = ProductKind::plugin;
   Category category = Category::utility;
-  std::string summary;
-  std::vector<PluginFormat> formats;
-  std::vector<Os> platforms;
-  MediaRef icon;
-  std::vector<Badge> badges;
-  ProductActions actions;
-  std::optional<std::string> listed_at;  // RFC 3339 text
-  std::optional<std::string> site_url;
+  std::string summary{};
+  std::vector<PluginFormat> formats{};
+  std::vector<Os> platforms{};
+  MediaRef icon{};
+  std::vector<Badge> badges{};
+  ProductActions actions{};
+  std::optional<std::string> listed_at{};  // RFC 3339 text
+  std::optional<std::string> site_url{};
   bool operator==(const ProductCard&) const = default;
 };
 
@@ -77,18 +77,18 @@ struct ProductCard {
 struct Compatibility {
   Os os = Os::windows;
   Arch arch = Arch::x64;
-  std::optional<std::string> min_os;
-  std::string version;
+  std::optional<std::string> min_os{};
+  std::string version{};
   Channel channel = Channel::stable;
   bool this_machine = false;
   bool operator==(const Compatibility&) const = default;
 };
 
 struct ChangelogEntry {
-  std::string version;
+  std::string version{};
   Channel channel = Channel::stable;
-  std::string published_at;
-  std::optional<RichText> notes;
+  std::string published_at{};
+  std::optional<RichText> notes{};
   bool operator==(const ChangelogEntry&) const = default;
 };
 
@@ -96,68 +96,68 @@ struct ChangelogEntry {
 struct DataSource {
   bool synthetic = false;
   bool offline = false;
-  std::string fetched_at;
+  std::string fetched_at{};
   CatalogOrigin origin = CatalogOrigin::embedded;
   bool operator==(const DataSource&) const = default;
 };
 
 struct ProductDetail {
-  ProductCard card;
-  RichText description;
-  std::vector<MediaRef> gallery;
-  std::vector<std::string> requirements;
-  std::vector<std::string> tags;
-  std::vector<Compatibility> compatibility;
-  std::vector<ChangelogEntry> changelog;
-  std::vector<ProductRef> bundle_items;
-  std::vector<ProductRef> included_in;
-  DataSource source;
+  ProductCard card{};
+  RichText description{};
+  std::vector<MediaRef> gallery{};
+  std::vector<std::string> requirements{};
+  std::vector<std::string> tags{};
+  std::vector<Compatibility> compatibility{};
+  std::vector<ChangelogEntry> changelog{};
+  std::vector<ProductRef> bundle_items{};
+  std::vector<ProductRef> included_in{};
+  DataSource source{};
   bool operator==(const ProductDetail&) const = default;
 };
 
 struct CatalogPage {
-  std::vector<ProductCard> items;
+  std::vector<ProductCard> items{};
   // The number of matching products, held at 4294967295 should there be more.
   std::uint32_t total = 0;
-  DataSource source;
+  DataSource source{};
   bool operator==(const CatalogPage&) const = default;
 };
 
 // Variants of AnnouncementLink, tagged by `kind`: product, external.
 struct AnnouncementProductLink {
-  std::string product_id;
+  std::string product_id{};
   bool operator==(const AnnouncementProductLink&) const = default;
 };
 
 struct AnnouncementExternalLink {
-  std::string url;
+  std::string url{};
   bool operator==(const AnnouncementExternalLink&) const = default;
 };
 
 using AnnouncementLink = std::variant<AnnouncementProductLink, AnnouncementExternalLink>;
 
 struct AnnouncementView {
-  std::string announcement_id;
+  std::string announcement_id{};
   AnnouncementKind kind = AnnouncementKind::news;
-  std::string title;
-  RichText body;
-  std::optional<std::string> product_id;
-  std::optional<AnnouncementLink> link;
-  std::optional<MediaRef> image;
+  std::string title{};
+  RichText body{};
+  std::optional<std::string> product_id{};
+  std::optional<AnnouncementLink> link{};
+  std::optional<MediaRef> image{};
   bool featured = false;
-  std::string starts_at;
-  std::optional<std::string> ends_at;
+  std::string starts_at{};
+  std::optional<std::string> ends_at{};
   bool operator==(const AnnouncementView&) const = default;
 };
 
 struct Home {
-  std::vector<AnnouncementView> hero;
-  std::vector<ProductCard> news;
-  std::vector<ProductCard> new_plugins;
-  std::vector<ProductCard> updates;
-  std::vector<ProductCard> your_products;
-  std::vector<AnnouncementView> announcements;
-  DataSource source;
+  std::vector<AnnouncementView> hero{};
+  std::vector<ProductCard> news{};
+  std::vector<ProductCard> new_plugins{};
+  std::vector<ProductCard> updates{};
+  std::vector<ProductCard> your_products{};
+  std::vector<AnnouncementView> announcements{};
+  DataSource source{};
   bool operator==(const Home&) const = default;
 };
 

@@ -53,17 +53,17 @@ struct EnumNames<DownloadTaskError> {
 };
 
 struct DownloadTask {
-  std::string task_id;
-  std::string product_id;
-  std::string title;
-  std::string version;
+  std::string task_id{};
+  std::string product_id{};
+  std::string title{};
+  std::string version{};
   DownloadKind kind = DownloadKind::install;
   DownloadState state = DownloadState::queued;
   std::uint64_t bytes_done = 0;
   std::uint64_t bytes_total = 0;
-  std::uint64_t speed_bytes_per_second = 0;  // 0 when nothing is moving
-  std::optional<std::uint32_t> eta_seconds;  // absent when it cannot be estimated
-  std::optional<DownloadTaskError> error;
+  std::uint64_t speed_bytes_per_second = 0;    // 0 when nothing is moving
+  std::optional<std::uint32_t> eta_seconds{};  // absent when it cannot be estimated
+  std::optional<DownloadTaskError> error{};
   bool simulated = false;  // a task of the simulated queue
   bool operator==(const DownloadTask&) const = default;
 };

@@ -38,16 +38,16 @@ struct EnumNames<IpcErrorCode> {
 
 // One located problem inside the command's argument record.
 struct Issue {
-  std::string code;     // snake_case, for example "invalid_value"
-  std::string pointer;  // JSON pointer, for example "/bandwidth_limit_kbps"
-  std::optional<std::uint32_t> offset;
+  std::string code{};     // snake_case, for example "invalid_value"
+  std::string pointer{};  // JSON pointer, for example "/bandwidth_limit_kbps"
+  std::optional<std::uint32_t> offset{};
   bool operator==(const Issue&) const = default;
 };
 
 struct IpcError {
   IpcErrorCode code = IpcErrorCode::internal;
   bool retryable = false;
-  std::vector<Issue> issues;
+  std::vector<Issue> issues{};
   bool operator==(const IpcError&) const = default;
 };
 

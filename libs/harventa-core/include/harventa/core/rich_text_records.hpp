@@ -15,23 +15,23 @@ namespace harventa::core {
 struct RichInline;
 
 struct RichTextRun {
-  std::string text;
+  std::string text{};
   bool operator==(const RichTextRun&) const = default;
 };
 
 struct RichStrong {
-  std::vector<RichInline> content;
+  std::vector<RichInline> content{};
   bool operator==(const RichStrong&) const = default;
 };
 
 struct RichEmphasis {
-  std::vector<RichInline> content;
+  std::vector<RichInline> content{};
   bool operator==(const RichEmphasis&) const = default;
 };
 
 struct RichLink {
-  std::string href;
-  std::vector<RichInline> content;
+  std::string href{};
+  std::vector<RichInline> content{};
   bool operator==(const RichLink&) const = default;
 };
 
@@ -52,13 +52,13 @@ struct RichInline {
 };
 
 struct RichParagraph {
-  std::vector<RichInline> content;
+  std::vector<RichInline> content{};
   bool operator==(const RichParagraph&) const = default;
 };
 
 struct RichList {
   bool ordered = false;
-  std::vector<std::vector<RichInline>> items;
+  std::vector<std::vector<RichInline>> items{};
   bool operator==(const RichList&) const = default;
 };
 
@@ -66,7 +66,7 @@ struct RichList {
 using RichBlock = std::variant<RichParagraph, RichList>;
 
 struct RichText {
-  std::vector<RichBlock> blocks;
+  std::vector<RichBlock> blocks{};
   bool operator==(const RichText&) const = default;
 };
 

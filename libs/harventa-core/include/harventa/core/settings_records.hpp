@@ -47,7 +47,7 @@ struct Settings {
   std::uint32_t bandwidth_limit_kbps = 0;
   // The download folder's path as text; it may hold bytes that are not UTF-8,
   // which are written as U+FFFD.
-  std::string download_dir;
+  std::string download_dir{};
   PluginFolder plugin_folder = PluginFolder::user;
   UiLanguage language = UiLanguage::it;
   ReduceMotion reduce_motion = ReduceMotion::system;

@@ -38,14 +38,14 @@ struct EnumNames<BuildChannel> {
 };
 
 struct CatalogStatus {
-  std::optional<CatalogOrigin> origin;  // absent when no catalog is available
+  std::optional<CatalogOrigin> origin{};  // absent when no catalog is available
   CatalogConnection connection = CatalogConnection::checking;
-  std::optional<std::string> fetched_at;   // RFC 3339
-  std::optional<std::string> checked_at;   // RFC 3339
-  std::optional<std::uint64_t> revision;   // of the snapshot in use
-  std::optional<std::string> environment;  // as the service's health answer names it
-  std::optional<std::string> api_base;     // absent for the embedded catalog
-  std::uint32_t dropped_items = 0;         // snapshot entries that failed validation
+  std::optional<std::string> fetched_at{};   // RFC 3339
+  std::optional<std::string> checked_at{};   // RFC 3339
+  std::optional<std::uint64_t> revision{};   // of the snapshot in use
+  std::optional<std::string> environment{};  // as the service's health answer names it
+  std::optional<std::string> api_base{};     // absent for the embedded catalog
+  std::uint32_t dropped_items = 0;           // snapshot entries that failed validation
   bool refreshing = false;
   bool operator==(const CatalogStatus&) const = default;
 };
@@ -55,7 +55,7 @@ struct HostView {
   HostPreset preset = HostPreset::detected;
   Os os = Os::windows;
   HostArch arch = HostArch::x64;
-  std::string os_version;  // dotted
+  std::string os_version{};  // dotted
   bool operator==(const HostView&) const = default;
 };
 
@@ -63,33 +63,33 @@ struct DevState {
   bool offline = false;
   bool server_error = false;
   std::uint32_t latency_ms = 0;
-  HostView host;
+  HostView host{};
   bool large_catalog = false;
   bool empty_account = false;
   bool fail_next_download = false;
   bool fail_next_verification = false;
   bool session_expired = false;
-  std::string demo_clock;  // RFC 3339
+  std::string demo_clock{};  // RFC 3339
   bool operator==(const DevState&) const = default;
 };
 
 struct AppInfo {
-  std::string product_name;
-  std::string version;
-  std::string identifier;
+  std::string product_name{};
+  std::string version{};
+  std::string identifier{};
   BuildChannel build_channel = BuildChannel::release;
   bool synthetic_data = false;
   bool operator==(const AppInfo&) const = default;
 };
 
 struct OpenProductResult {
-  std::string product_id;
+  std::string product_id{};
   bool simulated = false;  // no program was started
   bool operator==(const OpenProductResult&) const = default;
 };
 
 struct OpenLinkResult {
-  std::string url;
+  std::string url{};
   bool opened = false;     // handed to the system browser
   bool simulated = false;  // opening was only simulated
   bool operator==(const OpenLinkResult&) const = default;
