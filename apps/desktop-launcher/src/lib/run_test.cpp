@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "testing/virtual_display.hpp"
+
 namespace harventa::app {
 namespace {
 
@@ -48,6 +50,25 @@ TEST_F(RunRoutine, WithoutADisplayTheShellFailsWithTheProgramsMessage) {
         run_with(hooks_with(build_app_context), {});
       },
       testing::ExitedWithCode(101), "^error while running HARVENTA DESKTOP: cannot open a display");
+}
+
+TEST_F(RunRoutine, AFailingSetUpEndsTheProgramOnceTheWindowExists) {
+  // Forked without re-running the test, so the child uses this display.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  RunHooks hooks = hooks_with(build_app_context);
+  hooks.setup = [](AppHandle& app) -> std::expected<void, std::string> {
+    return std::unexpected("no data folder for " + app.context().config.identifier);
+  };
+  EXPECT_EXIT(
+      {
+        setenv("DISPLAY", display.name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        run_with(hooks, {});
+      },
+      testing::ExitedWithCode(101),
+      "error while setting up HARVENTA DESKTOP: no data folder for com.harventa.desktop");
 }
 
 }  // namespace
