@@ -294,6 +294,13 @@ TEST_F(AccountStoreTest, AcceptsOnlyPlainOriginsAsTheSiteBase) {
                            "http://a.example", "ftp://a.example"}) {
     EXPECT_FALSE(make_site_sign_in_config(base, {48217})) << base;
   }
+  auto refused =
+      load_account_store({"http://a.example", {0}}, new_api_client(service.base_url()).value(),
+                         browser, protector, folder);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(describe_session_error(refused.error()),
+            "sign-in: the sign-in service answered something unexpected: the API address must be "
+            "https, or http on the loopback interface: http://a.example");
 }
 
 }  // namespace
