@@ -28,7 +28,7 @@ test-web: bootstrap
 test-e2e: build
 	scripts/test-e2e $(BUILD_DIR)
 
-test: test-native test-web
+test: test-native test-web test-e2e
 
 run: build
 	scripts/run-launcher $(BUILD_DIR)
