@@ -72,9 +72,17 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
       new PendingReply{webkit_script_message_reply_ref(reply),
                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
       [](PendingReply* p) {
-        webkit_script_message_reply_unref(p->reply);
-        g_object_unref(p->js);
-        delete p;
+        // The last owner may be a worker thread; WebKit's objects are released on the main loop.
+        g_main_context_invoke(
+            nullptr,
+            +[](gpointer owned) -> gboolean {
+              auto* released = static_cast<PendingReply*>(owned);
+              webkit_script_message_reply_unref(released->reply);
+              g_object_unref(released->js);
+              delete released;
+              return G_SOURCE_REMOVE;
+            },
+            p);
       });
   InvokeResolver resolver = resolver_for(pending);
 
