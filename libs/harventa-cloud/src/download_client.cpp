@@ -109,6 +109,13 @@ class PartialFile {
     return {};
   }
 
+  // Starts writing the range to the disk without waiting, so that the final
+  // flush has little left to do.
+  void start_writeback(std::uint64_t offset, std::uint64_t length) const {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+
   std::expected<void, DownloadError> flush() const {
     if (::fdatasync(fd_) != 0) return std::unexpected(local_file(errno));
     return {};
@@ -284,6 +291,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
       failure = written.error();
       return false;
     }
+    file.start_writeback(offset, buffer.size());
     offset += buffer.size();
     buffer.clear();
     if (!progress(offset)) {
