@@ -123,23 +123,41 @@ describe("the launcher in its web view", () => {
     assert.deepEqual(outcome, { ran: false, directive: "script-src-elem", policy: PAGE_POLICY });
   });
 
-  it("refuses a fetch to an https or a loopback address", async () => {
+  it("reaches no server: fetch, image and socket to https or loopback addresses are refused", async () => {
     const listener = await connectionCounter();
     try {
-      const targets = [`http://127.0.0.1:${listener.port}/`, `https://localhost:${listener.port}/`];
       const outcomes = await browser.execute(
-        (addresses) =>
-          Promise.all(
-            addresses.map((address) =>
-              fetch(address).then(
-                () => "answered",
-                (error) => error.name,
-              ),
-            ),
-          ),
-        targets,
+        (port) => {
+          const loads = (address) =>
+            new Promise((resolve) => {
+              const image = new Image();
+              image.onload = () => resolve("loaded");
+              image.onerror = () => resolve("refused");
+              image.src = address;
+            });
+          const connects = (address) =>
+            new Promise((resolve) => {
+              try {
+                const socket = new WebSocket(address);
+                socket.onopen = () => resolve("open");
+                socket.onerror = () => resolve("refused");
+              } catch (error) {
+                resolve(error.name);
+              }
+            });
+          const fetches = (address) => fetch(address).then(() => "answered", (error) => error.name);
+          return Promise.all([
+            fetches(`http://127.0.0.1:${port}/`),
+            fetches(`https://localhost:${port}/`),
+            loads(`https://localhost:${port}/cover.png`),
+            loads(`http://127.0.0.1:${port}/cover.png`),
+            connects(`ws://127.0.0.1:${port}/`),
+          ]);
+        },
+        listener.port,
       );
-      assert.deepEqual(outcomes, ["TypeError", "TypeError"]);
+      assert.deepEqual(outcomes, ["TypeError", "TypeError", "refused", "refused", outcomes[4]]);
+      assert.ok(["refused", "SecurityError"].includes(outcomes[4]), outcomes[4]);
       assert.equal(listener.connections(), 0);
     } finally {
       await listener.close();
