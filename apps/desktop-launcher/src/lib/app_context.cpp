@@ -28,33 +28,30 @@ AppConfig app_config() {
   };
 }
 
-template <typename T, typename E>
-T expect(std::expected<T, E> value, const std::string& what) {
-  if (!value) throw std::runtime_error(what);
-  return std::move(*value);
-}
-
 }  // namespace
 
 AppContext build_app_context() {
   AppConfig config = app_config();
-  auto version = expect(core::parse_strict_semver(config.version),
-                        "the package version does not parse: " + config.version);
+  auto version = core::parse_strict_semver(config.version);
+  if (!version) {
+    throw std::runtime_error("the package version " + config.version +
+                             " does not parse: " + core::describe_version_error(version.error()));
+  }
   if (!parse_origin(config.dev_url)) {
     throw std::runtime_error("the development address does not parse: " + config.dev_url);
   }
   const Capability capabilities[] = {main_window_capability()};
-  auto authority = expect(PermissionAuthority::resolve(app_permissions(), capabilities),
-                          "the command permissions do not resolve");
+  auto authority = PermissionAuthority::resolve(app_permissions(), capabilities);
+  if (!authority) throw std::runtime_error(authority.error());
   PackageInfo package{
       .name = config.product_name,
-      .version = std::move(version),
+      .version = std::move(*version),
       .authors = "",
       .description = "HARVENTA DESKTOP: customer launcher (Phase 1 demo on synthetic data)",
       .package_name = "harventa-desktop-launcher",
   };
   return {std::move(config), std::move(package), AssetTable(embedded_frontend()),
-          AssetTable(embedded_icons()), std::move(authority)};
+          AssetTable(embedded_icons()), std::move(*authority)};
 }
 
 }  // namespace harventa::app

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace harventa::app {
@@ -20,7 +21,7 @@ void run_guarded(const std::function<void()>& task) {
   try {
     task();
   } catch (const std::exception& error) {
-    std::cerr << "[harventa] task failed: " << error.what() << '\n';
+    std::cerr << ("[harventa] task failed: " + std::string(error.what()) + "\n");
   } catch (...) {
     std::cerr << "[harventa] task failed\n";
   }
