@@ -61,7 +61,7 @@ Failure unknown_variant(const std::string& found, std::span<const std::string_vi
   message += "one of ";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) message += ", ";
-    message += "`" + std::string(names[i]) + "`";
+    message.append("`").append(names[i]).append("`");
   }
   return Failure(message);
 }
