@@ -9,6 +9,7 @@
 #include "harventa/cloud/testing/catalog_fixtures.hpp"
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
+#include "harventa/core/rollout.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
@@ -40,9 +41,14 @@ TEST(CheckSnapshot, DropsAndCountsBadItemsOnly) {
   ASSERT_EQ(checked.contents->products.size(), 1u);
   ASSERT_EQ(checked.contents->releases.size(), 2u);
   EXPECT_EQ(checked.contents->announcements.size(), 1u);
-  EXPECT_EQ(rollout_percent_of(*checked.contents, "kept", "1.0.0"), 25);
-  EXPECT_EQ(rollout_percent_of(*checked.contents, "kept", "1.1.0"), 100);
+  EXPECT_EQ(rollout_percent_of(*checked.contents, "kept", "1.0.0"), 25u);
+  EXPECT_EQ(rollout_percent_of(*checked.contents, "kept", "1.1.0"), 100u);
   EXPECT_EQ(checked.contents->rollout_percents.size(), 1u);
+  // The staged release is seen by an installation in bucket 14, not by one in bucket 26.
+  const auto& releases = checked.contents->releases;
+  const auto& percents = checked.contents->rollout_percents;
+  EXPECT_EQ(core::filter_releases_in_rollout(releases, percents, "abc").size(), 2u);
+  EXPECT_EQ(core::filter_releases_in_rollout(releases, percents, "demo-installation").size(), 1u);
 }
 
 TEST(EmbeddedCatalog, FixedContentsAndSimulatedConnection) {

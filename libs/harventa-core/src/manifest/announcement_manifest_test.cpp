@@ -9,7 +9,7 @@ namespace harventa::core {
 namespace {
 
 using testing::edited;
-using testing::JsonEdit;
+using testing::IssueCase;
 using testing::remove;
 using testing::set;
 using Code = ManifestIssueCode;
@@ -48,13 +48,6 @@ TEST(AnnouncementManifest, ReadsOtherShapes) {
   ASSERT_TRUE(owners_without_link);
   EXPECT_FALSE(owners_without_link->link);
 }
-
-struct IssueCase {
-  std::vector<JsonEdit> edits;
-  Code code;
-  std::string pointer;
-  std::string message;
-};
 
 TEST(AnnouncementManifest, ReportsTheFirstBrokenRule) {
   const IssueCase cases[] = {
@@ -157,12 +150,7 @@ TEST(AnnouncementManifest, ReportsTheFirstBrokenRule) {
        "/priority",
        "must be an integer between 0 and 100"},
   };
-  for (const auto& c : cases) {
-    auto result = parse_announcement(edited(valid_announcement(), c.edits));
-    ASSERT_FALSE(result) << testing::describe(c.edits);
-    EXPECT_EQ(result.error(), (ManifestIssue{c.pointer, c.message, c.code}))
-        << testing::describe(c.edits) << describe_manifest_issue(result.error());
-  }
+  testing::expect_issues(parse_announcement, valid_announcement(), cases);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace harventa::core {
 namespace {
 
 using testing::edited;
+using testing::IssueCase;
 using testing::JsonEdit;
 using testing::remove;
 using testing::set;
@@ -62,13 +63,6 @@ TEST(LauncherManifest, OrdersPlatformsByTargetAndReadsOptionalMembers) {
   auto full = parse_launcher_manifest(edited(valid_launcher(), {set("/rollout_percent", 100.0)}));
   EXPECT_EQ(full->rollout_percent, 100);
 }
-
-struct IssueCase {
-  std::vector<JsonEdit> edits;
-  Code code;
-  std::string pointer;
-  std::string message;
-};
 
 TEST(LauncherManifest, ReportsTheFirstBrokenRule) {
   const std::string entry = "/platforms/windows-x86_64-nsis";
@@ -181,12 +175,7 @@ TEST(LauncherManifest, ReportsTheFirstBrokenRule) {
        entry + "/size_bytes",
        "must be an integer between 1 and 9007199254740991"},
   };
-  for (const auto& c : cases) {
-    auto result = parse_launcher_manifest(edited(valid_launcher(), c.edits));
-    ASSERT_FALSE(result) << testing::describe(c.edits);
-    EXPECT_EQ(result.error(), (ManifestIssue{c.pointer, c.message, c.code}))
-        << testing::describe(c.edits) << describe_manifest_issue(result.error());
-  }
+  testing::expect_issues(parse_launcher_manifest, valid_launcher(), cases);
 }
 
 }  // namespace

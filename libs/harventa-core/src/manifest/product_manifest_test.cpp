@@ -9,7 +9,7 @@ namespace harventa::core {
 namespace {
 
 using testing::edited;
-using testing::JsonEdit;
+using testing::IssueCase;
 using testing::remove;
 using testing::set;
 using Code = ManifestIssueCode;
@@ -53,13 +53,6 @@ TEST(ProductManifest, ReadsOptionalShapes) {
   ASSERT_TRUE(scheduled_bundle->publish_at);
   EXPECT_EQ(scheduled_bundle->publish_at->nanos, 500'000'000u);
 }
-
-struct IssueCase {
-  std::vector<JsonEdit> edits;
-  Code code;
-  std::string pointer;
-  std::string message;
-};
 
 TEST(ProductManifest, ReportsTheFirstBrokenRule) {
   const std::string title_lf = "Two\nlines";
@@ -220,12 +213,7 @@ TEST(ProductManifest, ReportsTheFirstBrokenRule) {
        "/publish_at",
        "publish_at is allowed only for scheduled products"},
   };
-  for (const auto& c : cases) {
-    auto result = parse_product_manifest(edited(valid_product(), c.edits));
-    ASSERT_FALSE(result) << testing::describe(c.edits);
-    EXPECT_EQ(result.error(), (ManifestIssue{c.pointer, c.message, c.code}))
-        << testing::describe(c.edits) << describe_manifest_issue(result.error());
-  }
+  testing::expect_issues(parse_product_manifest, valid_product(), cases);
 }
 
 }  // namespace

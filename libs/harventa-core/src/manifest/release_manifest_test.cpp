@@ -9,6 +9,7 @@ namespace harventa::core {
 namespace {
 
 using testing::edited;
+using testing::IssueCase;
 using testing::JsonEdit;
 using testing::remove;
 using testing::set;
@@ -62,13 +63,6 @@ TEST(ReleaseManifest, AcceptsTheEdgesOfEachRule) {
   auto beta = parse_release_manifest(edited(valid_release(), {set("/version", "1.2.3-beta.1")}));
   EXPECT_EQ(beta->version.pre, (std::vector<std::string>{"beta", "1"}));
 }
-
-struct IssueCase {
-  std::vector<JsonEdit> edits;
-  Code code;
-  std::string pointer;
-  std::string message;
-};
 
 TEST(ReleaseManifest, ReportsTheFirstBrokenRule) {
   Json many = Json::array();
@@ -202,12 +196,7 @@ TEST(ReleaseManifest, ReportsTheFirstBrokenRule) {
        "/artifacts/0/size_bytes",
        "must be an integer between 1 and 9007199254740991"},
   };
-  for (const auto& c : cases) {
-    auto result = parse_release_manifest(edited(valid_release(), c.edits));
-    ASSERT_FALSE(result) << testing::describe(c.edits);
-    EXPECT_EQ(result.error(), (ManifestIssue{c.pointer, c.message, c.code}))
-        << testing::describe(c.edits) << describe_manifest_issue(result.error());
-  }
+  testing::expect_issues(parse_release_manifest, valid_release(), cases);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "harventa/core/json.hpp"
+#include "harventa/core/manifest/manifest_issue.hpp"
 
 namespace harventa::core::testing {
 
@@ -38,6 +42,24 @@ inline std::string describe(const std::vector<JsonEdit>& edits) {
     out += edit.pointer + (edit.value ? " = " + edit.value->dump() : " removed") + "; ";
   }
   return out;
+}
+
+// Edits that break a valid document, and the one issue the reader reports.
+struct IssueCase {
+  std::vector<JsonEdit> edits;
+  ManifestIssueCode code;
+  std::string pointer;
+  std::string message;
+};
+
+template <class Read>
+void expect_issues(Read read, const Json& valid, std::span<const IssueCase> cases) {
+  for (const auto& c : cases) {
+    auto result = read(edited(valid, c.edits));
+    ASSERT_FALSE(result) << describe(c.edits);
+    EXPECT_EQ(result.error(), (ManifestIssue{c.pointer, c.message, c.code}))
+        << describe(c.edits) << describe_manifest_issue(result.error());
+  }
 }
 
 }  // namespace harventa::core::testing

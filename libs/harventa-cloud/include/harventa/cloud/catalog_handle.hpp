@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "harventa/cloud/service_records.hpp"
@@ -15,6 +13,7 @@
 #include "harventa/core/manifest/announcement_manifest.hpp"
 #include "harventa/core/manifest/product_manifest.hpp"
 #include "harventa/core/manifest/release_manifest.hpp"
+#include "harventa/core/rollout.hpp"
 #include "harventa/core/status_records.hpp"
 
 namespace harventa::cloud {
@@ -25,11 +24,11 @@ struct CatalogContents {
   std::vector<core::ReleaseManifest> releases;
   std::vector<core::AnnouncementManifest> announcements;
   // (product id, version text) -> 5 or 25; a release without an entry is at 100.
-  std::map<std::pair<std::string, std::string>, std::uint8_t> rollout_percents;
+  core::RolloutPercents rollout_percents;
 };
 
-std::uint8_t rollout_percent_of(const CatalogContents& contents, std::string_view product_id,
-                                std::string_view version);
+std::uint32_t rollout_percent_of(const CatalogContents& contents, std::string_view product_id,
+                                 std::string_view version);
 
 struct CatalogState {
   std::optional<std::uint64_t> revision;
