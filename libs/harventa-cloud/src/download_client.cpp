@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/header_text.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/time.hpp"
 
@@ -45,12 +46,6 @@ DownloadError from_api_error(const ApiError& error) {
   return DownloadError::of(DownloadError::Kind::InvalidAnswer, error.text);
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // Reads one unsigned decimal number up to `stop` and moves past it.
 std::optional<std::uint64_t> take_number(std::string_view& text, char stop) {
   const std::size_t end = stop == '\0' ? text.size() : text.find(stop);
@@ -64,7 +59,7 @@ std::optional<std::uint64_t> take_number(std::string_view& text, char stop) {
 
 // "bytes <offset>-<size-1>/<size>"
 bool is_expected_range(std::string_view header, std::uint64_t offset, std::uint64_t size) {
-  std::string_view text = trim(header);
+  std::string_view text = trim_header_space(header);
   if (!text.starts_with("bytes ")) return false;
   text.remove_prefix(6);
   const auto start = take_number(text, '-');

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "harventa/cloud/header_text.hpp"
+
 namespace harventa::cloud {
 namespace {
 
@@ -14,19 +16,6 @@ constexpr int poll_interval_ms = 100;
 
 bool is_visible_text(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -47,7 +36,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (transfer.status >= 200) transfer.head_complete = true;
   } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view name = line.substr(0, colon);
-    std::string_view value = trim(line.substr(colon + 1));
+    std::string_view value = trim_header_space(line.substr(colon + 1));
     bool visible = is_visible_text(value);
     if (visible) transfer.headers.emplace_back(name, value);
     if (!transfer.etag_seen && equals_ignoring_case(name, "etag")) {

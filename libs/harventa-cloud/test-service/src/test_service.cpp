@@ -13,23 +13,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "harventa/cloud/header_text.hpp"
+
 namespace harventa::cloud::testing {
 namespace {
 
 constexpr std::size_t max_head_bytes = 64 * 1024;
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 const char* reason_phrase(int status) {
   switch (status) {
@@ -110,7 +99,7 @@ std::optional<TestRequest> read_request(int fd) {
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                 std::string(trim(line.substr(colon + 1))));
+                                 std::string(trim_header_space(line.substr(colon + 1))));
   }
 
   if (auto expect = request.header("expect");
