@@ -126,6 +126,18 @@ TEST_F(ApiClientTest, IgnoresProxySettingsOfTheEnvironment) {
   EXPECT_EQ(service.request_count("/v1/health"), 1u);
 }
 
+TEST_F(ApiClientTest, PrintsNothingOfARequest) {
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  auto answer = send_and_read(client(), "GET", "/v1/health",
+                              {{"authorization", "Bearer secret-token-1"}}, std::nullopt, 1024);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  printed += ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(answer.has_value()) << answer.error().describe();
+  EXPECT_EQ(service.requests().back().header("authorization"), "Bearer secret-token-1");
+  EXPECT_EQ(printed, "");
+}
+
 TEST_F(ApiClientTest, WaitLimitAppliesToEachWaitNotToTheWholeTransfer) {
   TestResponse slow_head = respond(200, testing::health_body());
   slow_head.fault.head_delay = 1500ms;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -123,14 +124,33 @@ TEST_F(CatalogServiceTest, StartsFromAValidCacheWithoutNetwork) {
   EXPECT_EQ(state.contents->products.size(), 1u);
 }
 
-TEST_F(CatalogServiceTest, StartsEmptyWithoutCacheOrNetwork) {
-  auto catalog = open_on("http://127.0.0.1:9");
-  EXPECT_FALSE(catalog->catalog_state().origin.has_value());
-  sync_catalog_once(*catalog);
-  CatalogState state = catalog->catalog_state();
-  EXPECT_EQ(state.connection, CatalogConnection::offline);
-  EXPECT_FALSE(state.origin.has_value());
-  EXPECT_TRUE(state.contents->products.empty());
+TEST_F(CatalogServiceTest, StartsEmptyWithoutAUsableCacheOrNetwork) {
+  const std::string unreachable = "http://127.0.0.1:9";
+  CatalogCache cache = new_catalog_cache(folder.path() / "cache");
+  const std::function<void()> set_ups[] = {
+      [] {},
+      [&] { fixtures::write_text(cache.file, "{\"format\":1,"); },
+      [&] {
+        ASSERT_TRUE(save_catalog_cache(cache, "https://other.example.com",
+                                       snapshot_of(one_product_snapshot(3)), std::nullopt,
+                                       "2026-10-20T08:00:00Z"));
+      },
+  };
+  for (const auto& set_up : set_ups) {
+    set_up();
+    auto catalog = open_on(unreachable);
+    EXPECT_FALSE(std::filesystem::exists(cache.file));
+    CatalogState state = catalog->catalog_state();
+    EXPECT_FALSE(state.origin.has_value());
+    EXPECT_FALSE(state.revision.has_value());
+    EXPECT_TRUE(state.contents->products.empty());
+
+    sync_catalog_once(*catalog);
+    state = catalog->catalog_state();
+    EXPECT_EQ(state.connection, CatalogConnection::offline);
+    EXPECT_FALSE(state.origin.has_value());
+    EXPECT_TRUE(state.contents->products.empty());
+  }
 }
 
 TEST_F(CatalogServiceTest, NewSnapshotThenNotModifiedKeepsTheSameContents) {
@@ -232,6 +252,31 @@ TEST_F(CatalogServiceTest, ThreadRunsAtOnceAndOneMorePassAfterARefreshDuringAPas
   ASSERT_TRUE(wait_for([&] { return !catalog->catalog_state().refreshing; }));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(snapshot_requests(), 3u);
+}
+
+TEST_F(CatalogServiceTest, ThreadWaitsTheIntervalAndWakesForTheSwitches) {
+  routes.set_snapshot(one_product_snapshot(1), "\"a\"");
+  auto waiting = open_live();
+  spawn_catalog_sync(waiting, std::chrono::hours(1));
+  ASSERT_TRUE(wait_for([&] { return !waiting->catalog_state().refreshing; }));
+  waiting->simulate_connection(false, true);
+  ASSERT_TRUE(wait_for(
+      [&] { return waiting->catalog_state().connection == CatalogConnection::server_error; }));
+  waiting->simulate_connection(false, false);
+  ASSERT_TRUE(wait_for([&] { return snapshot_requests() == 2; }));
+  ASSERT_TRUE(
+      wait_for([&] { return waiting->catalog_state().connection == CatalogConnection::online; }));
+
+  auto repeating = open_live();
+  spawn_catalog_sync(repeating, 150ms);
+  ASSERT_TRUE(wait_for([&] { return snapshot_requests() >= 5; }));
+  // The thread outlives the test: leave it passing without requests.
+  repeating->simulate_connection(true, false);
+  ASSERT_TRUE(wait_for(
+      [&] { return repeating->catalog_state().connection == CatalogConnection::offline; }));
+  std::size_t settled = snapshot_requests();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_EQ(snapshot_requests(), settled);
 }
 
 TEST_F(CatalogServiceTest, ThreadNameIsCutToWhatLinuxAllows) {
