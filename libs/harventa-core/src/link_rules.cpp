@@ -1,8 +1,10 @@
 #include "harventa/core/link_rules.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
+#include "ascii.hpp"
 #include "unicode_text.hpp"
 
 namespace harventa::core {
@@ -21,12 +23,8 @@ constexpr std::size_t kMaxLinkChars = 2048;
 constexpr std::size_t kMinUrlBytes = 8;
 constexpr std::size_t kMaxUrlBytes = 4096;
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 bool is_link_path_byte(char c) {
-  return is_ascii_alnum(c) ||
+  return ascii::is_alnum(c) ||
          std::string_view("!#$%&'*+,-./:;=?@_~").find(c) != std::string_view::npos;
 }
 
@@ -68,10 +66,7 @@ bool is_allowlisted_link(std::string_view text) {
 }
 
 bool is_https_or_loopback_url(std::string_view text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x21 || byte > 0x7E) return false;
-  }
+  if (!std::ranges::all_of(text, ascii::is_graphic)) return false;
   if (text.size() < kMinUrlBytes || text.size() > kMaxUrlBytes) return false;
   if (starts_with_ascii_folded(text, kHttps)) return true;
   if (!starts_with_ascii_folded(text, kLoopback)) return false;

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "ascii.hpp"
 #include "harventa/core/link_rules.hpp"
 #include "harventa/core/rich_text.hpp"
 #include "unicode_text.hpp"
@@ -13,13 +14,11 @@ bool is_forbidden_character(char32_t c, bool multi_line) {
          c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool looks_like_html(std::string_view text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '<') continue;
     char next = text[i + 1];
-    if (is_ascii_letter(next) || next == '/' || next == '!' || next == '?') return true;
+    if (ascii::is_letter(next) || next == '/' || next == '!' || next == '?') return true;
   }
   return false;
 }

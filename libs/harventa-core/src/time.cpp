@@ -3,12 +3,12 @@
 #include <chrono>
 #include <string>
 
+#include "ascii.hpp"
+
 namespace harventa::core {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int read_number(std::string_view text, std::size_t start, std::size_t length) {
   int value = 0;
@@ -69,14 +69,14 @@ bool is_rfc3339_utc_text(std::string_view text) {
   constexpr std::string_view kPattern = "dddd-dd-ddTdd:dd:dd";
   if (text.size() < kPattern.size() + 1 || text.size() > kPattern.size() + 11) return false;
   for (std::size_t i = 0; i < kPattern.size(); ++i) {
-    if (kPattern[i] == 'd' ? !is_digit(text[i]) : text[i] != kPattern[i]) return false;
+    if (kPattern[i] == 'd' ? !ascii::is_digit(text[i]) : text[i] != kPattern[i]) return false;
   }
   const std::string_view rest = text.substr(kPattern.size());
   if (rest.back() != 'Z') return false;
   if (rest.size() > 1) {
     if (rest.size() < 3 || rest[0] != '.') return false;
     for (char c : rest.substr(1, rest.size() - 2)) {
-      if (!is_digit(c)) return false;
+      if (!ascii::is_digit(c)) return false;
     }
   }
   const int year = read_number(text, 0, 4);

@@ -4,16 +4,14 @@
 #include <string>
 #include <tuple>
 
+#include "ascii.hpp"
+
 namespace harventa::core {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_identifier_char(char c) { return ascii::is_alnum(c) || c == '-'; }
 
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
-
-bool all_digits(std::string_view text) { return std::ranges::all_of(text, is_digit); }
+bool all_digits(std::string_view text) { return std::ranges::all_of(text, ascii::is_digit); }
 
 // Reads the Semantic Versioning 2.0.0 grammar; the build part is checked but
 // only reported as present.
@@ -60,11 +58,11 @@ class SemverScanner {
   }
 
   std::expected<std::uint64_t, std::string> scan_number(const char* name) {
-    if (at_end() || !is_digit(peek()))
+    if (at_end() || !ascii::is_digit(peek()))
       return invalid(std::string("expected the ") + name + " number");
     const std::size_t start = pos_;
     std::uint64_t value = 0;
-    while (!at_end() && is_digit(peek())) {
+    while (!at_end() && ascii::is_digit(peek())) {
       const auto digit = static_cast<std::uint64_t>(peek() - '0');
       if (value > (UINT64_MAX - digit) / 10) {
         pos_ = start;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ascii.hpp"
 #include "harventa/core/link_rules.hpp"
 #include "harventa/core/manifest/identifier.hpp"
 #include "unicode_text.hpp"
@@ -14,13 +15,10 @@ constexpr std::size_t kMaxIdentifierBytes = 64;
 constexpr std::size_t kMaxReferenceChars = 512;
 constexpr std::uint64_t kSupportedSchemaVersion = 1;
 
-bool is_lower_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
 bool is_reference_segment(std::string_view segment) {
-  auto is_ascii_alnum = [](char c) { return is_lower_alnum(c) || (c >= 'A' && c <= 'Z'); };
-  if (segment.empty() || !is_ascii_alnum(segment.front())) return false;
+  if (segment.empty() || !ascii::is_alnum(segment.front())) return false;
   return std::all_of(segment.begin(), segment.end(),
-                     [&](char c) { return is_ascii_alnum(c) || c == '.' || c == '_' || c == '-'; });
+                     [](char c) { return ascii::is_alnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
 bool is_safe_reference(std::string_view text) {
@@ -36,9 +34,9 @@ bool is_safe_reference(std::string_view text) {
 
 bool is_valid_identifier(std::string_view text) {
   if (text.empty() || text.size() > kMaxIdentifierBytes) return false;
-  if (!is_lower_alnum(text.front()) || !is_lower_alnum(text.back())) return false;
+  if (!ascii::is_lower_alnum(text.front()) || !ascii::is_lower_alnum(text.back())) return false;
   return std::all_of(text.begin(), text.end(),
-                     [](char c) { return is_lower_alnum(c) || c == '-'; });
+                     [](char c) { return ascii::is_lower_alnum(c) || c == '-'; });
 }
 
 namespace manifest_rules {

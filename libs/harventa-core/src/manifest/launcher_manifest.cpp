@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii.hpp"
 #include "field_rules.hpp"
 #include "harventa/core/time.hpp"
 #include "unicode_text.hpp"
@@ -29,20 +30,15 @@ bool is_installer_url(std::string_view url) {
   constexpr std::string_view prefix = "https://";
   if (!url.starts_with(prefix) || url.size() == prefix.size()) return false;
   if (count_scalar_values(url) > kMaxUrlChars) return false;
-  return std::all_of(url.begin() + prefix.size(), url.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x21 && byte <= 0x7E;
-  });
+  return std::all_of(url.begin() + prefix.size(), url.end(), ascii::is_graphic);
 }
 
 bool is_base64_text(std::string_view text) {
   if (count_scalar_values(text) > kMaxSignatureChars) return false;
   for (int padding = 0; padding < 2 && text.ends_with('='); ++padding) text.remove_suffix(1);
   if (text.empty()) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/';
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return ascii::is_alnum(c) || c == '+' || c == '/'; });
 }
 
 ManifestResult<SemanticVersion> read_version(const Json& document, std::string_view key) {
