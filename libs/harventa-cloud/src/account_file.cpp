@@ -6,14 +6,16 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <system_error>
-#include <vector>
+
+#include "harventa/cloud/file_io.hpp"
 
 namespace harventa::cloud {
 namespace {
+
+// A stored record is a few hundred bytes; anything far larger is not one.
+constexpr std::size_t kAccountFileLimit = 64 * 1024;
 
 std::string errno_text() { return std::system_category().message(errno); }
 
@@ -41,12 +43,10 @@ std::expected<void, std::string> write_all_synced(const std::filesystem::path& p
 
 std::expected<Stored, std::string> read_account_file(const std::filesystem::path& path,
                                                      const core::SecretProtector& protector) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected("cannot open the account file");
-  const std::vector<std::uint8_t> protected_bytes{std::istreambuf_iterator<char>(file),
-                                                  std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::unexpected("cannot read the account file");
-  auto plain = protector.unprotect(protected_bytes);
+  auto protected_bytes = read_file_limited(path, kAccountFileLimit);
+  if (!protected_bytes) return std::unexpected(protected_bytes.error().message());
+  auto plain = protector.unprotect(std::span<const std::uint8_t>(
+      reinterpret_cast<const std::uint8_t*>(protected_bytes->data()), protected_bytes->size()));
   if (!plain) return std::unexpected(core::describe_platform_error(plain.error()));
   return read_stored(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
 }

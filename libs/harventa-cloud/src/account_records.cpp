@@ -1,21 +1,14 @@
 #include "harventa/cloud/account_records.hpp"
 
+#include "harventa/cloud/form_encoding.hpp"
 #include "record_fields.hpp"
 
 namespace harventa::cloud {
 namespace {
 
-bool is_base64url_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
-}
-
 bool is_desktop_token(std::string_view text, std::string_view prefix) {
-  if (text.size() != 47 || !text.starts_with(prefix)) return false;
-  for (char c : text.substr(prefix.size())) {
-    if (!is_base64url_char(c)) return false;
-  }
-  return true;
+  return text.size() == 47 && text.starts_with(prefix) &&
+         is_base64url_text(text.substr(prefix.size()));
 }
 
 TokenAccount read_token_account(const core::Json& value) {

@@ -116,6 +116,12 @@ std::expected<void, SessionError> AccountStore::save_account_file(const TokenSet
   return {};
 }
 
+SessionError AccountStore::no_session_error_locked() const {
+  return SessionError::of(std::holds_alternative<Expired>(session_)
+                              ? SessionError::Kind::SessionExpired
+                              : SessionError::Kind::NotSignedIn);
+}
+
 void AccountStore::expire_locked() {
   session_ = Expired{};
   delete_account_file();
@@ -133,11 +139,7 @@ AccountStatus AccountStore::current_account() {
 std::expected<std::string, SessionError> AccountStore::access_token_with_refresh(bool force) {
   std::lock_guard lock(session_lock_);
   auto* tokens = std::get_if<TokenSet>(&session_);
-  if (tokens == nullptr) {
-    return std::unexpected(SessionError::of(std::holds_alternative<Expired>(session_)
-                                                ? SessionError::Kind::SessionExpired
-                                                : SessionError::Kind::NotSignedIn));
-  }
+  if (tokens == nullptr) return std::unexpected(no_session_error_locked());
   if (!force && !tokens->access_token.empty() && tokens->expires_at > now() + 60) {
     return tokens->access_token;
   }
@@ -193,10 +195,11 @@ std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
     if (answer->status != 401) break;
     if (attempt == 1) {
       std::lock_guard lock(session_lock_);
-      // A sign-in or refresh may have replaced the tokens meanwhile; only the
-      // session whose token was refused ends.
+      // A sign-in, refresh or sign-out may have changed the session meanwhile;
+      // only the session whose token was refused ends, a replaced one is kept.
       const auto* tokens = std::get_if<TokenSet>(&session_);
-      if (tokens != nullptr && tokens->access_token == *token) {
+      if (tokens == nullptr) return std::unexpected(no_session_error_locked());
+      if (tokens->access_token == *token) {
         expire_locked();
         return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
       }

@@ -119,6 +119,30 @@ TEST_F(AccountStoreTest, MapsEachFailedSignIn) {
   EXPECT_FALSE(std::filesystem::exists(account_file()));
 }
 
+TEST_F(AccountStoreTest, ASignInWhoseFileCannotBeSavedKeepsThePreviousSession) {
+  auto store = signed_in_store();
+  const auto before = store->current_account();
+  site.set_account({"11111111-2222-4333-8444-555555555555", "other@example.com"});
+
+  protector->fail_protect = true;
+  auto unprotected = store->sign_in_with_browser();
+  ASSERT_FALSE(unprotected);
+  EXPECT_EQ(describe_session_error(unprotected.error()), "local storage: dpapi failed: refused");
+  EXPECT_EQ(store->current_account(), before);
+  protector->fail_protect = false;
+
+  // The rename fails: the temporary file is left in place.
+  std::filesystem::remove(account_file());
+  std::filesystem::create_directories(account_file() / "in-the-way");
+  auto not_renamed = store->sign_in_with_browser();
+  ASSERT_FALSE(not_renamed);
+  EXPECT_EQ(not_renamed.error().kind, SessionError::Kind::LocalStorage);
+  EXPECT_EQ(store->current_account(), before);
+  auto left = read_account_file(folder / "account.bin.new", *protector);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->account_id, "11111111-2222-4333-8444-555555555555");
+}
+
 TEST_F(AccountStoreTest, RefusesWhenBothPortsAreTakenOrASignInIsRunning) {
   const std::uint16_t any[] = {0};
   auto first = bind_callback_listener(any);
@@ -217,21 +241,37 @@ TEST_F(AccountStoreTest, FetchesTheLibraryWithOneRetryAfter401) {
   EXPECT_FALSE(std::filesystem::exists(account_file()));
 }
 
-TEST_F(AccountStoreTest, ASecond401ForReplacedTokensLeavesTheNewSession) {
-  auto store = signed_in_store();
-  service.clear_requests();
-  service.script("/v1/me/library", status(401));
-  TestResponse slow = status(401);
-  slow.fault.head_delay = 1500ms;
-  service.script("/v1/me/library", slow);
-  auto fetch = std::async(std::launch::async, [&] { return store->fetch_library(); });
-  while (service.request_count("/v1/me/library") < 2) std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(store->access_token_with_refresh(true));  // another holder refreshes meanwhile
-  auto result = fetch.get();
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind, SessionError::Kind::ServiceUnavailable);
-  EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedIn);
-  EXPECT_TRUE(std::filesystem::exists(account_file()));
+TEST_F(AccountStoreTest, ASecond401EndsOnlyTheSessionWhoseTokenWasRefused) {
+  struct Case {
+    std::string meanwhile;
+    SessionError::Kind error;
+    AccountStatus::Kind status;
+  };
+  const Case cases[] = {
+      {"refresh", SessionError::Kind::ServiceUnavailable, AccountStatus::Kind::SignedIn},
+      {"sign-out", SessionError::Kind::NotSignedIn, AccountStatus::Kind::SignedOut},
+  };
+  for (const Case& c : cases) {
+    auto store = signed_in_store();
+    service.clear_requests();
+    service.script("/v1/me/library", status(401));
+    TestResponse slow = status(401);
+    slow.fault.head_delay = 1500ms;
+    service.script("/v1/me/library", slow);
+    auto fetch = std::async(std::launch::async, [&] { return store->fetch_library(); });
+    while (service.request_count("/v1/me/library") < 2) std::this_thread::sleep_for(5ms);
+    if (c.meanwhile == "refresh") {
+      ASSERT_TRUE(store->access_token_with_refresh(true));
+    } else {
+      store->sign_out_account();
+    }
+    auto result = fetch.get();
+    ASSERT_FALSE(result) << c.meanwhile;
+    EXPECT_EQ(result.error().kind, c.error) << c.meanwhile;
+    EXPECT_EQ(store->current_account().kind, c.status) << c.meanwhile;
+    EXPECT_EQ(std::filesystem::exists(account_file()), c.status == AccountStatus::Kind::SignedIn)
+        << c.meanwhile;
+  }
 }
 
 TEST_F(AccountStoreTest, SignsOutWithALogoutOnlyWhenSignedIn) {

@@ -64,6 +64,11 @@ TEST(CallbackListener, AnswersStrayRequestsAndEndsWithTheCode) {
   const std::string post =
       raw_http_exchange(port, "POST /callback?state=st8&code=c HTTP/1.1\r\n\r\n");
   EXPECT_TRUE(post.starts_with("HTTP/1.1 404 Not Found\r\n")) << post;
+  const std::string not_a_url = raw_http_exchange(port, "GET /call\tback HTTP/1.1\r\n\r\n");
+  EXPECT_TRUE(not_a_url.starts_with("HTTP/1.1 400 Bad Request\r\n")) << not_a_url;
+  EXPECT_NE(
+      not_a_url.find("<h1>Richiesta non valida</h1><p>Torna a HARVENTA DESKTOP e riprova.</p>"),
+      std::string::npos);
 
   const std::string done = raw_http_get(port, "/callback?code=abc%2Bd&state=st8");
   const std::string body =

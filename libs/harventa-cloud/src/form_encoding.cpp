@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 namespace harventa::cloud {
 namespace {
 
@@ -92,6 +94,13 @@ std::string base64url(const void* data, std::size_t size) {
     if (c == '/') c = '_';
   }
   return out;
+}
+
+bool is_base64url_text(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  });
 }
 
 }  // namespace harventa::cloud

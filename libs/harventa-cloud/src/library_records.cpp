@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "harventa/cloud/form_encoding.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/manifest/identifier.hpp"
 #include "record_fields.hpp"
@@ -33,11 +34,6 @@ MeLibraryItem read_item(const core::Json& value) {
   return item;
 }
 
-bool is_base64url_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
-}
-
 // Counts UTF-8 characters and rejects the forbidden ones; the JSON reader
 // has already guaranteed valid UTF-8.
 bool is_file_name_utf8(std::string_view text) {
@@ -52,11 +48,7 @@ bool is_file_name_utf8(std::string_view text) {
 }  // namespace
 
 bool is_download_grant_text(std::string_view text) {
-  if (text.size() != 43) return false;
-  for (char c : text) {
-    if (!is_base64url_char(c)) return false;
-  }
-  return true;
+  return text.size() == 43 && is_base64url_text(text);
 }
 
 bool is_valid_file_name(std::string_view text) { return is_file_name_utf8(text); }

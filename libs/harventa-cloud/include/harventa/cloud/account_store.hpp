@@ -74,6 +74,8 @@ class AccountStore final : public AccountService, public TokenSource {
   std::uint64_t now() const;
   std::expected<TokenSet, SessionError> browser_tokens();
   std::expected<void, SessionError> save_account_file(const TokenSet& tokens);
+  // NotSignedIn or SessionExpired, for a session without tokens.
+  SessionError no_session_error_locked() const;
   void expire_locked();
   void delete_account_file();
 

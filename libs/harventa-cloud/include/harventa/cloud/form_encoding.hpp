@@ -23,5 +23,7 @@ std::optional<std::string> form_value(std::string_view query, std::string_view n
 
 // base64url (RFC 4648 section 5) without padding.
 std::string base64url(const void* data, std::size_t size);
+// Every character in the base64url alphabet (letters, digits, "-", "_").
+bool is_base64url_text(std::string_view text);
 
 }  // namespace harventa::cloud
