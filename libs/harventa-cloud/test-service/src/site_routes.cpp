@@ -6,18 +6,18 @@
 #include <stdexcept>
 
 #include "harventa/cloud/account_records.hpp"
+#include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/form_encoding.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/json.hpp"
-#include "harventa/core/random.hpp"
 
 namespace harventa::cloud::testing {
 namespace {
 
 std::string random_text(std::size_t bytes) {
-  std::vector<std::uint8_t> buffer(bytes);
-  if (!core::fill_random(buffer)) throw std::runtime_error("test site: no randomness");
-  return base64url(buffer.data(), buffer.size());
+  auto text = random_token_b64url(bytes);
+  if (!text) throw std::runtime_error("test site: no randomness");
+  return std::move(*text);
 }
 
 TestResponse json_answer(int status, const core::Json& body) {
@@ -43,11 +43,6 @@ std::string query_of(const TestRequest& request) {
 
 std::string form(const TestRequest& request, std::string_view name) {
   return form_value(request.body, name).value_or("");
-}
-
-std::string pkce_s256(std::string_view verifier) {
-  const core::Sha256Digest digest = core::sha256_bytes(verifier);
-  return base64url(digest.bytes.data(), digest.bytes.size());
 }
 
 // "bytes=<n>-" → n
@@ -191,7 +186,7 @@ TestResponse SiteRoutes::token(const TestRequest& request) {
     if (pending == codes_.end()) return oauth_refusal("invalid_grant");
     const PendingCode code = pending->second;
     codes_.erase(pending);  // a code works once
-    if (pkce_s256(form(request, "code_verifier")) != code.challenge ||
+    if (pkce_challenge(form(request, "code_verifier")) != code.challenge ||
         form(request, "redirect_uri") != code.redirect || form(request, "state") != code.state) {
       return oauth_refusal("invalid_grant");
     }
