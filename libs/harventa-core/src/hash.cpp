@@ -9,10 +9,10 @@
 #include <new>
 #include <vector>
 
+#include "harventa/core/hex.hpp"
+
 namespace harventa::core {
 namespace {
-
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 void require(int openssl_result) {
   if (openssl_result != 1) throw std::bad_alloc();
@@ -22,12 +22,6 @@ const EVP_MD* sha256_algorithm() {
   static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   if (algorithm == nullptr) throw std::bad_alloc();
   return algorithm;
-}
-
-std::optional<std::uint8_t> hex_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  return std::nullopt;
 }
 
 class FileDescriptor {
@@ -118,24 +112,12 @@ std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::
 }
 
 std::string hex_lower(const Sha256Digest& digest) {
-  std::string text;
-  text.reserve(digest.bytes.size() * 2);
-  for (std::uint8_t byte : digest.bytes) {
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 0x0f];
-  }
-  return text;
+  return hex_lower(std::span<const std::uint8_t>(digest.bytes));
 }
 
 std::optional<Sha256Digest> parse_sha256_hex(std::string_view text) {
   Sha256Digest digest;
-  if (text.size() != digest.bytes.size() * 2) return std::nullopt;
-  for (std::size_t i = 0; i < digest.bytes.size(); ++i) {
-    const auto high = hex_value(text[2 * i]);
-    const auto low = hex_value(text[2 * i + 1]);
-    if (!high || !low) return std::nullopt;
-    digest.bytes[i] = static_cast<std::uint8_t>(*high << 4 | *low);
-  }
+  if (!parse_hex_lower(text, digest.bytes)) return std::nullopt;
   return digest;
 }
 

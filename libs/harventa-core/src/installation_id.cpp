@@ -9,6 +9,7 @@
 #include <optional>
 #include <system_error>
 
+#include "harventa/core/platform/application_data_folder.hpp"
 #include "harventa/core/random.hpp"
 
 namespace harventa::core {
@@ -57,9 +58,8 @@ bool is_stored_id(std::string_view text) {
 // Best effort: a failure leaves the identifier to this run.
 void store_id(const std::filesystem::path& data_folder, const std::filesystem::path& file,
               const std::string& id) {
+  if (!create_private_folder(data_folder)) return;
   std::error_code error;
-  std::filesystem::create_directories(data_folder, error);
-  if (error) return;
   auto temporary = file;
   temporary += ".tmp";
   {

@@ -25,6 +25,9 @@ TEST(InstallationId, IsCreatedOnceAndKeptAcrossStarts) {
   const auto first = load_or_create_installation_id(data);
   EXPECT_TRUE(is_lower_hex_id(first)) << first;
   EXPECT_EQ(read_text_file(data / "installation-id"), first);  // no line break added
+  for (const auto& made : {data, data.parent_path()}) {
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all);
+  }
   EXPECT_EQ(load_or_create_installation_id(data), first);
 }
 

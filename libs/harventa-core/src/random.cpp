@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "harventa/core/hex.hpp"
+
 namespace harventa::core {
 
 std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
@@ -24,14 +26,7 @@ std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
 std::expected<std::string, std::string> random_id_16() {
   std::array<std::uint8_t, 16> bytes{};
   if (auto filled = fill_random(bytes); !filled) return std::unexpected(filled.error());
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string id;
-  id.reserve(32);
-  for (const std::uint8_t byte : bytes) {
-    id.push_back(kDigits[byte >> 4]);
-    id.push_back(kDigits[byte & 0x0F]);
-  }
-  return id;
+  return hex_lower(bytes);
 }
 
 }  // namespace harventa::core

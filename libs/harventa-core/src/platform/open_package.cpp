@@ -34,14 +34,15 @@ PlatformError copy_error(int error) {
 }
 
 // Copies the package into a sealed in-memory file: whatever happens to the
-// file on disk, the copy's bytes are the ones hashed and the ones run.
+// file on disk, the copy's bytes are the ones hashed and the ones run. The
+// package is read only here, so its read errors are the hashing step's.
 std::expected<void, PlatformError> copy_sealed(int from, int to) {
   std::array<std::uint8_t, 65'536> buffer{};
   while (true) {
     const ssize_t got = read(from, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(copy_error(errno));
+      return std::unexpected(PlatformError::failed("hash package", errno_text(errno)));
     }
     if (got == 0) break;
     for (ssize_t put = 0; put < got;) {

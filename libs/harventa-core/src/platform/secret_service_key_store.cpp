@@ -1,10 +1,10 @@
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "harventa/core/hex.hpp"
 #include "harventa/core/platform/protection_key_store.hpp"
 
 namespace harventa::core {
@@ -30,12 +30,6 @@ PlatformError secret_service_error(const char* step, GError* error) {
   return PlatformError::failed("secret service", detail);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 struct SecretText {
   gchar* text = nullptr;
   ~SecretText() {
@@ -43,11 +37,16 @@ struct SecretText {
   }
 };
 
-bool locked_key_exists() {
+// Whether an item for the key exists, locked or not; a failed search is an
+// error too, never a missing key.
+std::expected<bool, PlatformError> key_item_exists() {
   GError* error = nullptr;
   GList* items = secret_password_search_sync(&kKeySchema, SECRET_SEARCH_ALL, nullptr, &error,
                                              "version", kKeyVersion, nullptr);
-  if (error != nullptr) g_error_free(error);
+  if (error != nullptr) {
+    g_list_free_full(items, g_object_unref);
+    return std::unexpected(secret_service_error("cannot search for the protection key", error));
+  }
   const bool found = items != nullptr;
   g_list_free_full(items, g_object_unref);
   return found;
@@ -66,38 +65,25 @@ class SecretServiceKeyStore final : public ProtectionKeyStore {
     if (stored.text == nullptr) {
       // A dismissed unlock prompt also ends here: a key that exists but stayed
       // locked must not be taken for a missing one and replaced.
-      if (locked_key_exists()) {
+      const auto exists = key_item_exists();
+      if (!exists) return std::unexpected(exists.error());
+      if (*exists) {
         return std::unexpected(
             PlatformError::failed("secret service", "the keyring holding the key is locked"));
       }
       return std::nullopt;
     }
-    if (std::strlen(stored.text) != 2 * ProtectionKey{}.size()) {
+    ProtectionKey key{};
+    if (!parse_hex_lower(stored.text, key)) {
+      OPENSSL_cleanse(key.data(), key.size());
       return std::unexpected(
           PlatformError::failed("secret service", "the stored key is malformed"));
-    }
-    ProtectionKey key{};
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      const int high = hex_value(stored.text[2 * i]);
-      const int low = hex_value(stored.text[2 * i + 1]);
-      if (high < 0 || low < 0) {
-        OPENSSL_cleanse(key.data(), key.size());
-        return std::unexpected(
-            PlatformError::failed("secret service", "the stored key is malformed"));
-      }
-      key[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return key;
   }
 
   std::expected<void, PlatformError> store(const ProtectionKey& key) const override {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * key.size());
-    for (const std::uint8_t byte : key) {
-      text.push_back(kDigits[byte >> 4]);
-      text.push_back(kDigits[byte & 0x0F]);
-    }
+    std::string text = hex_lower(key);
     GError* error = nullptr;
     const gboolean stored =
         secret_password_store_sync(&kKeySchema, SECRET_COLLECTION_DEFAULT, kKeyItemLabel,
