@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "harventa/core/platform/linux_platform.hpp"
 #include "testing/platform_test_support.hpp"
@@ -92,6 +94,34 @@ TEST_F(OpenUrl, ReportsAFailingOrMissingOpener) {
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(describe_platform_error(opened.error()),
             "xdg-open failed: cannot start: No such file or directory");
+}
+
+// An opener that keeps running (a browser in the foreground) counts as opened
+// once the wait is over, and is reaped when it ends: no zombie is left.
+TEST_F(OpenUrl, CountsALingeringOpenerAsOpenedAndReapsItLater) {
+  TempFolder stub;
+  const auto pid_file = stub.path() / "pid";
+  const auto go = stub.path() / "go";
+  testing::write_text_file(stub.path() / "xdg-open", "#!/bin/sh\necho $$ > '" + pid_file.string() +
+                                                         "'\nwhile [ ! -e '" + go.string() +
+                                                         "' ]; do sleep 0.05; done\n");
+  chmod((stub.path() / "xdg-open").c_str(), 0755);
+  const ScopedEnv path("PATH", stub.path().string() + ":" + std::getenv("PATH"));
+
+  const auto opened = platform_.open_url("https://harventa.example/");
+  ASSERT_TRUE(opened.has_value()) << describe_platform_error(opened.error());
+  const auto pid = read_text_file(pid_file);
+  ASSERT_TRUE(pid.has_value());
+  const auto proc = std::filesystem::path("/proc") / pid->substr(0, pid->find('\n'));
+  ASSERT_TRUE(std::filesystem::exists(proc));
+
+  testing::write_text_file(go, "");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::filesystem::exists(proc) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(std::filesystem::exists(proc))
+      << "not reaped: " << read_text_file(proc / "stat").value_or("");
 }
 
 }  // namespace
