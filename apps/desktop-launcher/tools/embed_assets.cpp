@@ -1,10 +1,10 @@
 // Build step: compresses a built front-end folder with Brotli into a C++ asset
 // table, with the CSP hash sources of its scripts.
 //
-//   harventa-embed-assets OUTPUT.cpp FUNCTION FOLDER [FALLBACK-FOLDER]
+//   harventa-embed-assets OUTPUT.cpp FUNCTION FOLDER [--page [FALLBACK-FOLDER]]
 //
-// FALLBACK-FOLDER, when given, is used while FOLDER has no index.html (the page
-// is not built yet).
+// With --page, FOLDER is a built page and must hold index.html; while it does
+// not (the page is not built yet), FALLBACK-FOLDER is embedded when given.
 // OUTPUT is rewritten only when the inputs changed.
 
 #include <brotli/encode.h>
@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -200,19 +201,26 @@ std::string generate(const std::vector<InputFile>& files, const std::string& fun
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 && argc != 5) {
-    std::cerr << "usage: harventa-embed-assets OUTPUT.cpp FUNCTION FOLDER [FALLBACK-FOLDER]\n";
+  const bool page = argc >= 5 && std::string_view(argv[4]) == "--page";
+  if (argc != 4 && !(page && argc <= 6)) {
+    std::cerr
+        << "usage: harventa-embed-assets OUTPUT.cpp FUNCTION FOLDER [--page [FALLBACK-FOLDER]]\n";
     return 2;
   }
   try {
     const fs::path output = argv[1];
     const std::string function = argv[2];
     fs::path folder = argv[3];
-    if (argc == 5 && !fs::exists(folder / "index.html")) {
+    if (page && !fs::exists(folder / "index.html")) {
+      if (argc != 6) {
+        throw std::runtime_error("the page is not built: " + folder.string() +
+                                 " holds no index.html (run make web)");
+      }
       std::cerr << "harventa-embed-assets: " << folder.string()
-                << " is not built yet; embedding the fixture page " << argv[4] << "\n";
-      folder = argv[4];
+                << " is not built yet; this test build embeds the fixture page " << argv[5] << "\n";
+      folder = argv[5];
     }
+    if (!fs::is_directory(folder)) throw std::runtime_error(folder.string() + " is no folder");
     const auto files = read_folder(folder);
     if (files.empty()) throw std::runtime_error(folder.string() + " holds no files");
     const std::string stamp = "inputs " + fingerprint(files, function);
