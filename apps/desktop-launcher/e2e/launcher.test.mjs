@@ -168,6 +168,46 @@ describe("the launcher in its web view", () => {
     assert.deepEqual(await invokeInPage(browser, "get_app_info"), { resolved: APP_INFO });
   });
 
+  it("keeps the invoke function out of the page's reach: hidden, frozen, not replaceable", async () => {
+    const bridge = await browser.execute(() => {
+      "use strict";
+      const original = window.__HARVENTA__.invoke;
+      const attempts = [
+        () => {
+          window.__HARVENTA__.invoke = () => Promise.resolve("hijacked");
+        },
+        () => {
+          window.__HARVENTA__ = { invoke: () => Promise.resolve("hijacked") };
+        },
+        () => Object.defineProperty(window, "__HARVENTA__", { value: {} }),
+        () => delete window.__HARVENTA__,
+      ].map((attempt) => {
+        try {
+          attempt();
+          return "done";
+        } catch (error) {
+          return error.name;
+        }
+      });
+      const descriptor = Object.getOwnPropertyDescriptor(window, "__HARVENTA__");
+      return {
+        listed: Object.keys(window).includes("__HARVENTA__"),
+        descriptor: [descriptor.enumerable, descriptor.writable, descriptor.configurable],
+        frozen: [Object.isFrozen(window.__HARVENTA__), Object.isFrozen(window.__HARVENTA__.invoke)],
+        attempts,
+        unchanged: window.__HARVENTA__.invoke === original,
+      };
+    });
+    assert.deepEqual(bridge, {
+      listed: false,
+      descriptor: [false, false, false],
+      frozen: [true, true],
+      attempts: ["TypeError", "TypeError", "TypeError", "TypeError"],
+      unchanged: true,
+    });
+    assert.deepEqual(await invokeInPage(browser, "get_app_info"), { resolved: APP_INFO });
+  });
+
   for (const command of ["get_everything", "Get_App_Info", "get_app_info "]) {
     it(`refuses the command "${command}" with the shell's own text`, async () => {
       assert.deepEqual(await invokeInPage(browser, command), {
