@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -62,6 +63,28 @@ TEST_F(Dispatcher, TakesChargeOfEveryOtherCommandOnTheRuntime) {
               R"({"code":"internal","issues":[],"retryable":false})")
         << name;
   }
+}
+
+TEST_F(Dispatcher, ReturnsBeforeTheTasksItStartedAreAnswered) {
+  // Every worker busy: the two calls can only be queued, never run inline.
+  std::promise<void> gate;
+  const std::shared_future<void> open = gate.get_future().share();
+  for (std::size_t i = 0; i < runtime.worker_count(); ++i) runtime.spawn([open] { open.wait(); });
+  Answer first;
+  Answer second;
+  InvokeCall call1{"list_downloads", "{}", "main", first.resolver()};
+  InvokeCall call2{"list_downloads", "{}", "main", second.resolver()};
+  EXPECT_TRUE(dispatch_command(app, call1));
+  EXPECT_TRUE(dispatch_command(app, call2));
+  {
+    std::lock_guard lock1(first.mutex);
+    std::lock_guard lock2(second.mutex);
+    EXPECT_FALSE(first.value.has_value());
+    EXPECT_FALSE(second.value.has_value());
+  }
+  gate.set_value();
+  EXPECT_TRUE(std::holds_alternative<InvokeRejected>(first.wait()));
+  EXPECT_TRUE(std::holds_alternative<InvokeRejected>(second.wait()));
 }
 
 TEST_F(Dispatcher, LeavesOtherNamesUnanswered) {
