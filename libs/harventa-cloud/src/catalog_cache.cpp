@@ -16,7 +16,8 @@ CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder) {
 std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache,
                                               std::string_view api_base) {
   auto bytes = read_file_limited(cache.file, catalog_cache_limit);
-  if (!bytes && bytes.error() == std::errc::no_such_file_or_directory) return std::nullopt;
+  // A file that cannot be read now (missing, busy descriptors, I/O) is left alone.
+  if (!bytes && bytes.error() != std::errc::file_too_large) return std::nullopt;
   if (bytes) {
     auto file = read_cache_file(*bytes);
     if (file && file->format == cache_format && file->api_base == api_base) {

@@ -59,6 +59,11 @@ TEST(CatalogCache, UnusableFilesAreDeletedAndGiveNoCache) {
   }
   testing::write_text(cache.file, good);
   EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+
+  std::filesystem::remove(cache.file);
+  std::filesystem::create_directory(cache.file);  // opens, but every read fails
+  EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+  EXPECT_TRUE(std::filesystem::exists(cache.file));
 }
 
 TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
@@ -70,6 +75,7 @@ TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
   EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
   testing::write_text(cache.file, good + std::string(catalog_cache_limit - good.size() + 1, ' '));
   EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+  EXPECT_FALSE(std::filesystem::exists(cache.file));
 }
 
 TEST(CatalogCache, StaleTemporaryFileDoesNotDisturbLoading) {

@@ -59,11 +59,11 @@ class Fields {
 // The parser's failure text without the input it quotes (a token may be in it).
 std::string without_input(std::string text);
 
-// Parses one whole document strictly and hands it to `read`; a ReadFailure
-// thrown inside becomes the error text.
+// Parses one whole document strictly and hands it to `read` (which may move
+// parts out of it); a ReadFailure thrown inside becomes the error text.
 template <class Reader>
 auto read_document(std::string_view bytes, Reader read)
-    -> std::expected<decltype(read(std::declval<const core::Json&>())), std::string> {
+    -> std::expected<decltype(read(std::declval<core::Json&>())), std::string> {
   auto document = core::read_json_strict(bytes);
   if (!document) return std::unexpected(without_input(document.error()));
   try {

@@ -68,20 +68,12 @@ core::Json snapshot_value(const Snapshot& snapshot) {
 }  // namespace
 
 std::expected<Snapshot, std::string> read_snapshot(std::string_view bytes) {
-  auto document = core::read_json_strict(bytes);
-  if (!document) return std::unexpected(document.error());
-  try {
-    return read_snapshot_value(*document);
-  } catch (const wire::ReadFailure& failure) {
-    return std::unexpected(failure.text);
-  }
+  return wire::read_document(bytes, read_snapshot_value);
 }
 
 std::expected<CacheFile, std::string> read_cache_file(std::string_view bytes) {
-  auto document = core::read_json_strict(bytes);
-  if (!document) return std::unexpected(document.error());
-  try {
-    wire::Fields fields(*document, "cache file",
+  return wire::read_document(bytes, [](core::Json& value) {
+    wire::Fields fields(value, "cache file",
                         {"format", "api_base", "saved_at", "etag", "snapshot"});
     CacheFile file;
     file.format = static_cast<std::uint32_t>(fields.number("format", UINT32_MAX));
@@ -89,11 +81,9 @@ std::expected<CacheFile, std::string> read_cache_file(std::string_view bytes) {
     file.saved_at = fields.text("saved_at");
     file.etag = fields.optional_text("etag");
     fields.object("snapshot");
-    file.snapshot = read_snapshot_value((*document)["snapshot"]);
+    file.snapshot = read_snapshot_value(value["snapshot"]);
     return file;
-  } catch (const wire::ReadFailure& failure) {
-    return std::unexpected(failure.text);
-  }
+  });
 }
 
 std::string write_cache_file(const CacheFile& file) {

@@ -25,8 +25,9 @@ inline constexpr std::size_t catalog_cache_limit = 32 * 1024 * 1024 + 4 * 1024;
 
 CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder);
 
-// The cached snapshot of this service base, or nothing. A file that is there
-// but cannot be used (damaged, too large, another format or base) is deleted.
+// The cached snapshot of this service base, or nothing. A file that is read
+// but cannot be used (damaged, too large, another format or base) is deleted;
+// one that cannot be read is left in place.
 std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache, std::string_view api_base);
 
 std::expected<void, std::error_code> save_catalog_cache(const CatalogCache& cache,
