@@ -1,7 +1,6 @@
 #include "harventa/core/json.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 #include <vector>
 
@@ -28,8 +27,7 @@ std::expected<Json, std::string> read_json_strict(std::string_view text) {
         break;
       case Json::parse_event_t::key:
         if (!open_objects.empty() &&
-            !open_objects.back().insert(parsed.get<std::string>()).second &&
-            duplicate.empty()) {
+            !open_objects.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
           duplicate = parsed.get<std::string>();
         }
         break;
