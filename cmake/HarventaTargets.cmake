@@ -26,7 +26,7 @@ function(harventa_library name)
   if(BUILD_TESTING AND test_sources)
     add_executable(${name}-tests ${test_sources})
     target_include_directories(${name}-tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-    target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
+    target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} harventa-test-support
                           GTest::gtest GTest::gmock GTest::gtest_main)
     harventa_warnings(${name}-tests)
     gtest_discover_tests(${name}-tests DISCOVERY_TIMEOUT 60
@@ -39,7 +39,7 @@ function(harventa_library name)
       string(REGEX REPLACE "_bench$" "" stem ${stem})
       add_executable(bench_${stem} ${bench})
       target_include_directories(bench_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-      target_link_libraries(bench_${stem} PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS}
+      target_link_libraries(bench_${stem} PRIVATE ${name} ${ARG_PRIVATE_DEPS} ${ARG_TEST_DEPS} harventa-test-support
                             benchmark::benchmark benchmark::benchmark_main)
       harventa_warnings(bench_${stem})
     endforeach()

@@ -129,7 +129,7 @@ TEST_F(CatalogServiceTest, StartsEmptyWithoutAUsableCacheOrNetwork) {
   CatalogCache cache = new_catalog_cache(folder.path() / "cache");
   const std::function<void()> set_ups[] = {
       [] {},
-      [&] { fixtures::write_text(cache.file, "{\"format\":1,"); },
+      [&] { fixtures::write_text_file(cache.file, "{\"format\":1,"); },
       [&] {
         ASSERT_TRUE(save_catalog_cache(cache, "https://other.example.com",
                                        snapshot_of(one_product_snapshot(3)), std::nullopt,
@@ -218,7 +218,7 @@ TEST_F(CatalogServiceTest, UnusableAnswerIsAServerError) {
 }
 
 TEST_F(CatalogServiceTest, FailedCacheSaveIsPrintedAndTheSnapshotStillApplies) {
-  fixtures::write_text(folder.path() / "cache", "a file where the folder should be");
+  fixtures::write_text_file(folder.path() / "cache", "a file where the folder should be");
   routes.set_snapshot(one_product_snapshot(4), "\"x\"");
   auto catalog = open_live();
   ::testing::internal::CaptureStderr();

@@ -16,14 +16,14 @@ namespace {
 
 TEST(CatalogFolder, ServesManifestsAndMediaAsTheService) {
   testing::TempFolder folder;
-  testing::write_text(folder.path() / "products" / "a.json",
-                      core::write_json(testing::product_manifest("alpha")));
-  testing::write_text(folder.path() / "releases" / "a-1.json",
-                      core::write_json(testing::release_manifest("alpha", "1.0.0")));
-  testing::write_text(folder.path() / "products" / "notes.txt", "ignored");
+  testing::write_text_file(folder.path() / "products" / "a.json",
+                           core::write_json(testing::product_manifest("alpha")));
+  testing::write_text_file(folder.path() / "releases" / "a-1.json",
+                           core::write_json(testing::release_manifest("alpha", "1.0.0")));
+  testing::write_text_file(folder.path() / "products" / "notes.txt", "ignored");
   std::string image = "png bytes";
   std::string reference = core::hex_lower(core::sha256_bytes(image)) + ".png";
-  testing::write_text(folder.path() / "media" / reference, image);
+  testing::write_text_file(folder.path() / "media" / reference, image);
 
   testing::TestService service;
   testing::CloudRoutes routes(service);
@@ -43,7 +43,7 @@ TEST(CatalogFolder, ServesManifestsAndMediaAsTheService) {
 
 TEST(CatalogFolder, BrokenManifestFileIsReported) {
   testing::TempFolder folder;
-  testing::write_text(folder.path() / "products" / "bad.json", "{\"a\":1,\"a\":2}");
+  testing::write_text_file(folder.path() / "products" / "bad.json", "{\"a\":1,\"a\":2}");
   testing::TestService service;
   testing::CloudRoutes routes(service);
   auto served = testing::serve_catalog_folder(routes, folder.path());

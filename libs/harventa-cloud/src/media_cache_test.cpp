@@ -57,7 +57,7 @@ TEST_F(MediaCacheTest, FetchesChecksStoresThenServesFromDisk) {
   ASSERT_TRUE(first.has_value()) << first.error().describe();
   EXPECT_EQ(first->bytes, image);
   EXPECT_EQ(first->content_type, "image/png");  // from the name, not the bytes
-  EXPECT_EQ(testing::read_text(folder.path() / "media" / reference), image);
+  EXPECT_EQ(testing::read_text_file(folder.path() / "media" / reference), image);
 
   auto second = get_media(cache, reference);
   ASSERT_TRUE(second.has_value());
@@ -68,11 +68,11 @@ TEST_F(MediaCacheTest, DamagedOrOversizedStoredFileIsFetchedAgain) {
   routes.put_media(reference, image);
   MediaCache cache = cache_with_client();
   for (const std::string& stored : {image + "x", std::string(media_file_limit + 1, 'q')}) {
-    testing::write_text(cache.folder / reference, stored);
+    testing::write_text_file(cache.folder / reference, stored);
     auto result = get_media(cache, reference);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->bytes, image);
-    EXPECT_EQ(testing::read_text(cache.folder / reference), image);
+    EXPECT_EQ(testing::read_text_file(cache.folder / reference), image);
   }
   EXPECT_EQ(service.request_count("/v1/media/" + reference), 2u);
 }
@@ -92,7 +92,7 @@ TEST_F(MediaCacheTest, WithoutClientOnlyStoredFilesAreServed) {
   EXPECT_EQ(missing.error().kind, MediaError::Kind::Api);
   EXPECT_EQ(missing.error().api->text, "no API");
 
-  testing::write_text(cache.folder / reference, image);
+  testing::write_text_file(cache.folder / reference, image);
   EXPECT_EQ(get_media(cache, reference).value().bytes, image);
 }
 
@@ -103,7 +103,7 @@ TEST_F(MediaCacheTest, ServiceRefusalAndStoreFailureAreReported) {
   EXPECT_EQ(refused.error().api->status, 404);
 
   routes.put_media(reference, image);
-  testing::write_text(folder.path() / "media", "a file where the folder should be");
+  testing::write_text_file(folder.path() / "media", "a file where the folder should be");
   auto unstored = get_media(cache_with_client(), reference);
   ASSERT_FALSE(unstored.has_value());
   EXPECT_EQ(unstored.error().kind, MediaError::Kind::LocalFile);
