@@ -2,12 +2,6 @@
 
 namespace harventa::cloud {
 
-std::uint32_t rollout_percent_of(const CatalogContents& contents, std::string_view product_id,
-                                 std::string_view version) {
-  auto found = contents.rollout_percents.find({std::string(product_id), std::string(version)});
-  return found == contents.rollout_percents.end() ? 100 : found->second;
-}
-
 EmbeddedCatalog::EmbeddedCatalog(CatalogContents contents,
                                  std::optional<core::CatalogOrigin> origin) {
   state_.origin = origin;

@@ -42,8 +42,8 @@ TEST(CheckSnapshot, DropsAndCountsBadItemsOnly) {
   ASSERT_EQ(checked.contents->products.size(), 1u);
   ASSERT_EQ(checked.contents->releases.size(), 2u);
   EXPECT_EQ(checked.contents->announcements.size(), 1u);
-  EXPECT_EQ(rollout_percent_of(*checked.contents, "kept", "1.0.0"), 25u);
-  EXPECT_EQ(rollout_percent_of(*checked.contents, "kept", "1.1.0"), 100u);
+  EXPECT_EQ(core::rollout_percent_of(checked.contents->rollout_percents, {"kept", "1.0.0"}), 25u);
+  EXPECT_EQ(core::rollout_percent_of(checked.contents->rollout_percents, {"kept", "1.1.0"}), 100u);
   EXPECT_EQ(checked.contents->rollout_percents.size(), 1u);
   // The staged release is seen by an installation in bucket 14, not by one in bucket 26.
   const auto& releases = checked.contents->releases;

@@ -19,10 +19,14 @@ std::uint32_t rollout_bucket(std::string_view unit, std::string_view product_id,
   return (std::uint32_t{digest.bytes[0]} * 256 + digest.bytes[1]) % 100;
 }
 
+std::uint32_t rollout_percent_of(const RolloutPercents& percents, const RolloutKey& key) {
+  const auto entry = percents.find(key);
+  return entry == percents.end() ? 100 : entry->second;
+}
+
 bool release_in_rollout(const RolloutContext& context, const ReleaseManifest& release) {
   RolloutKey key{release.product_id, format_semver(release.version)};
-  const auto entry = context.percents.find(key);
-  const std::uint32_t percent = entry == context.percents.end() ? 100 : entry->second;
+  const std::uint32_t percent = rollout_percent_of(context.percents, key);
   return percent > 99 || rollout_bucket(context.unit, key.product_id, key.version) < percent;
 }
 

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "harventa/cloud/service_records.hpp"
@@ -26,9 +25,6 @@ struct CatalogContents {
   // (product id, version text) -> 5 or 25; a release without an entry is at 100.
   core::RolloutPercents rollout_percents;
 };
-
-std::uint32_t rollout_percent_of(const CatalogContents& contents, std::string_view product_id,
-                                 std::string_view version);
 
 struct CatalogState {
   std::optional<std::uint64_t> revision;

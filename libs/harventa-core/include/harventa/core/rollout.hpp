@@ -23,6 +23,9 @@ struct RolloutKey {
 // an entry is fully rolled out.
 using RolloutPercents = std::map<RolloutKey, std::uint32_t>;
 
+// The release's percentage: its entry, or 100 without one.
+std::uint32_t rollout_percent_of(const RolloutPercents& percents, const RolloutKey& key);
+
 // The percentages that apply and the installation they are decided for.
 // Both are borrowed for the call.
 struct RolloutContext {
