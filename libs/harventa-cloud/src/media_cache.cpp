@@ -1,7 +1,5 @@
 #include "harventa/cloud/media_cache.hpp"
 
-#include <algorithm>
-
 #include "harventa/cloud/file_io.hpp"
 #include "harventa/core/hash.hpp"
 
@@ -38,9 +36,7 @@ MediaCache new_media_cache(const std::filesystem::path& cache_folder,
 std::optional<std::string> check_media_reference(std::string_view text) {
   std::size_t dot = text.find('.');
   if (dot != digest_digits) return std::nullopt;
-  bool hex = std::ranges::all_of(
-      text.substr(0, dot), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-  if (!hex) return std::nullopt;
+  if (!core::parse_sha256_hex(text.substr(0, dot))) return std::nullopt;
   std::string_view extension = text.substr(dot + 1);
   if (extension == "webp") return "image/webp";
   if (extension == "png") return "image/png";
