@@ -71,10 +71,6 @@ std::string fixed_text(const wire::Fields& fields, std::string_view key,
 
 }  // namespace
 
-std::string_view service_error_code_text(ServiceErrorCode code) {
-  return error_code_texts[static_cast<std::size_t>(code)];
-}
-
 std::string_view environment_text(ServiceEnvironment environment) {
   return environment_texts[static_cast<std::size_t>(environment)];
 }

@@ -28,8 +28,6 @@ enum class ServiceErrorCode : std::uint8_t {
   service_unavailable,
 };
 
-std::string_view service_error_code_text(ServiceErrorCode code);
-
 // A located problem inside the service's error envelope.
 struct Issue {
   std::string code;
