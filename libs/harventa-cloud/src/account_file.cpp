@@ -1,10 +1,5 @@
 #include "harventa/cloud/account_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <span>
 #include <system_error>
@@ -16,28 +11,6 @@ namespace {
 
 // A stored record is a few hundred bytes; anything far larger is not one.
 constexpr std::size_t kAccountFileLimit = 64 * 1024;
-
-std::string errno_text() { return std::system_category().message(errno); }
-
-std::expected<void, std::string> write_all_synced(const std::filesystem::path& path,
-                                                  std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(errno_text());
-  std::expected<void, std::string> result;
-  if (::fchmod(fd, 0600) != 0) result = std::unexpected(errno_text());
-  while (result && !bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      result = std::unexpected(errno_text());
-      break;
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  if (result && ::fsync(fd) != 0) result = std::unexpected(errno_text());
-  if (::close(fd) != 0 && result) result = std::unexpected(errno_text());
-  return result;
-}
 
 }  // namespace
 
@@ -60,7 +33,15 @@ std::expected<void, std::string> write_account_file(const std::filesystem::path&
     return std::unexpected(core::describe_platform_error(protected_bytes.error()));
   std::filesystem::path temporary = path;
   temporary += ".new";
-  if (auto written = write_all_synced(temporary, *protected_bytes); !written) return written;
+  // A leftover temporary file may carry other permissions; a new one is owner-only.
+  std::error_code ignored;
+  std::filesystem::remove(temporary, ignored);
+  auto written =
+      write_file_synced(temporary,
+                        std::string_view(reinterpret_cast<const char*>(protected_bytes->data()),
+                                         protected_bytes->size()),
+                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  if (!written) return std::unexpected(written.error().message());
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
   if (error) return std::unexpected(error.message());

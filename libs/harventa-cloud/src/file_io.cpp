@@ -9,6 +9,10 @@
 namespace harventa::cloud {
 namespace {
 
+using std::filesystem::perms;
+constexpr perms kReplacedFileMode =
+    perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+
 std::error_code last_error() { return {errno, std::system_category()}; }
 
 class FileDescriptor {
@@ -40,19 +44,6 @@ std::filesystem::path unique_temporary_path(const std::filesystem::path& path) {
   return temporary;
 }
 
-std::error_code write_all_and_sync(const std::filesystem::path& path, std::string_view bytes) {
-  FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (file.get() < 0) return last_error();
-  while (!bytes.empty()) {
-    ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return last_error();
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::fsync(file.get()) != 0) return last_error();
-  return file.close();
-}
-
 }  // namespace
 
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
@@ -71,6 +62,23 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
   return std::unexpected(std::make_error_code(std::errc::file_too_large));
 }
 
+std::expected<void, std::error_code> write_file_synced(const std::filesystem::path& path,
+                                                       std::string_view bytes,
+                                                       std::filesystem::perms mode) {
+  FileDescriptor file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)));
+  if (file.get() < 0) return std::unexpected(last_error());
+  while (!bytes.empty()) {
+    ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return std::unexpected(last_error());
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(file.get()) != 0) return std::unexpected(last_error());
+  if (std::error_code error = file.close()) return std::unexpected(error);
+  return {};
+}
+
 std::expected<void, std::error_code> write_file_replacing(const std::filesystem::path& path,
                                                           std::string_view bytes) {
   std::error_code error;
@@ -79,7 +87,8 @@ std::expected<void, std::error_code> write_file_replacing(const std::filesystem:
     if (error) return std::unexpected(error);
   }
   std::filesystem::path temporary = unique_temporary_path(path);
-  error = write_all_and_sync(temporary, bytes);
+  if (auto written = write_file_synced(temporary, bytes, kReplacedFileMode); !written)
+    error = written.error();
   if (!error) std::filesystem::rename(temporary, path, error);
   if (error) {
     std::error_code ignored;
