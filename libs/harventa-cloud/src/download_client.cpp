@@ -12,6 +12,7 @@
 #include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/header_text.hpp"
 #include "harventa/core/hash.hpp"
+#include "harventa/core/platform/unique_fd.hpp"
 #include "harventa/core/time.hpp"
 
 namespace harventa::cloud {
@@ -73,29 +74,25 @@ class PartialFile {
  public:
   explicit PartialFile(const std::filesystem::path& path)
       : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {}
-  ~PartialFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  PartialFile(const PartialFile&) = delete;
-  PartialFile& operator=(const PartialFile&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   std::expected<std::uint64_t, DownloadError> length() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) return std::unexpected(local_file(errno));
+    if (::fstat(fd_.get(), &info) != 0) return std::unexpected(local_file(errno));
     return static_cast<std::uint64_t>(info.st_size);
   }
 
   std::expected<void, DownloadError> set_length(std::uint64_t length) const {
-    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+    if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0)
       return std::unexpected(local_file(errno));
     return {};
   }
 
   std::expected<void, DownloadError> write_at(std::string_view bytes, std::uint64_t offset) const {
     while (!bytes.empty()) {
-      const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+      const ssize_t written =
+          ::pwrite(fd_.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return std::unexpected(local_file(errno));
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -107,17 +104,17 @@ class PartialFile {
   // Starts writing the range to the disk without waiting, so that the final
   // flush has little left to do.
   void start_writeback(std::uint64_t offset, std::uint64_t length) const {
-    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+    ::sync_file_range(fd_.get(), static_cast<off_t>(offset), static_cast<off_t>(length),
                       SYNC_FILE_RANGE_WRITE);
   }
 
   std::expected<void, DownloadError> flush() const {
-    if (::fdatasync(fd_) != 0) return std::unexpected(local_file(errno));
+    if (::fdatasync(fd_.get()) != 0) return std::unexpected(local_file(errno));
     return {};
   }
 
  private:
-  int fd_;
+  core::UniqueFd fd_;
 };
 
 // Empties the partial file and reports the answer error.

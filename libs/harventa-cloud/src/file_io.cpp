@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "harventa/core/platform/unique_fd.hpp"
+
 namespace harventa::cloud {
 namespace {
 
@@ -14,25 +16,6 @@ constexpr perms kReplacedFileMode =
     perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
 
 std::error_code last_error() { return {errno, std::system_category()}; }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  std::error_code close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? std::error_code() : last_error();
-  }
-
- private:
-  int fd_;
-};
 
 std::filesystem::path unique_temporary_path(const std::filesystem::path& path) {
   static std::atomic<unsigned long> counter{0};
@@ -48,7 +31,7 @@ std::filesystem::path unique_temporary_path(const std::filesystem::path& path) {
 
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
                                                               std::size_t limit) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  core::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(last_error());
   std::string bytes;
   char buffer[64 * 1024];
@@ -65,7 +48,7 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
 std::expected<void, std::error_code> write_file_synced(const std::filesystem::path& path,
                                                        std::string_view bytes,
                                                        std::filesystem::perms mode) {
-  FileDescriptor file(
+  core::UniqueFd file(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode)));
   if (file.get() < 0) return std::unexpected(last_error());
   while (!bytes.empty()) {
@@ -97,7 +80,7 @@ std::expected<void, std::error_code> write_file_replacing(const std::filesystem:
   }
   // Make the rename itself durable; the new content is in place either way.
   if (path.has_parent_path()) {
-    FileDescriptor folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    core::UniqueFd folder(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() >= 0) ::fsync(folder.get());
   }
   return {};

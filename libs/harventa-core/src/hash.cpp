@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harventa/core/hex.hpp"
+#include "harventa/core/platform/unique_fd.hpp"
 
 namespace harventa::core {
 namespace {
@@ -23,18 +24,6 @@ const EVP_MD* sha256_algorithm() {
   if (algorithm == nullptr) throw std::bad_alloc();
   return algorithm;
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { ::close(fd_); }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -105,7 +94,7 @@ std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
-  FileDescriptor file(fd);
+  UniqueFd file(fd);
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   FileDescriptorReader reader(file.get());
   return sha256_reader(reader);

@@ -8,24 +8,11 @@
 #include <system_error>
 
 #include "harventa/core/platform/linux_platform.hpp"
+#include "harventa/core/platform/unique_fd.hpp"
 #include "platform/child_process.hpp"
 
 namespace harventa::core {
 namespace {
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string errno_text(int error) { return std::system_category().message(error); }
 
@@ -65,7 +52,7 @@ std::expected<void, PlatformError> copy_sealed(int from, int to) {
 
 std::expected<PackageOutcome, PlatformError> LinuxPlatform::open_package(
     const std::filesystem::path& package, const Sha256Digest& expected) const {
-  const OwnedFd file(open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  const UniqueFd file(open(package.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) {
     return std::unexpected(PlatformError::failed("open package", errno_text(errno)));
   }
@@ -77,7 +64,7 @@ std::expected<PackageOutcome, PlatformError> LinuxPlatform::open_package(
     return std::unexpected(PlatformError::failed("open package", "not a regular file"));
   }
 
-  const OwnedFd copy(memfd_create("harventa-package", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  const UniqueFd copy(memfd_create("harventa-package", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (copy.get() < 0) return std::unexpected(copy_error(errno));
   if (auto copied = copy_sealed(file.get(), copy.get()); !copied) {
     return std::unexpected(copied.error());

@@ -1,0 +1,20 @@
+#include "harventa/core/platform/unique_fd.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace harventa::core {
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::error_code UniqueFd::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd < 0 || ::close(fd) == 0) return {};
+  return {errno, std::system_category()};
+}
+
+}  // namespace harventa::core
