@@ -42,9 +42,9 @@ async function waitFor(what, probe, timeoutMs = 15_000) {
 
 export async function startDriver() {
   const port = await freePort();
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=local"], {
-    stdio: ["ignore", "inherit", "inherit"],
-  });
+  // The driver ends with this process, even when a failed run never reaches stop().
+  const command = ["--pdeathsig", "TERM", "--", "WebKitWebDriver", `--port=${port}`, "--host=local"];
+  const driver = spawn("setpriv", command, { stdio: ["ignore", "inherit", "inherit"] });
   await waitFor("WebKitWebDriver", async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
     try {
@@ -84,34 +84,41 @@ function isRunning(pid) {
 /** Starts the launcher in a new WebDriver session; the session drives its window `main`. */
 export async function launch(driver) {
   const runDir = await mkdtemp(join(tmpdir(), "hvt-e2e-run-"));
-  const browser = await remote({
-    hostname: "127.0.0.1",
-    port: driver.port,
-    logLevel: "warn",
-    connectionRetryCount: 0,
-    capabilities: {
-      "wdio:enforceWebDriverClassic": true,
-      "webkitgtk:browserOptions": {
-        binary: join(here, "run-recorded.sh"),
-        args: [runDir, launcherBinary, automationSwitch],
+  let browser;
+  try {
+    browser = await remote({
+      hostname: "127.0.0.1",
+      port: driver.port,
+      logLevel: "warn",
+      connectionRetryCount: 0,
+      capabilities: {
+        "wdio:enforceWebDriverClassic": true,
+        "webkitgtk:browserOptions": {
+          binary: join(here, "run-recorded.sh"),
+          args: [runDir, launcherBinary, automationSwitch],
+        },
       },
-    },
-  });
-  const pid = Number(await waitFor("the launcher's pid", () => readText(join(runDir, "pid"))));
-
-  return {
-    browser,
-    pid,
-    startNs: () => readText(join(runDir, "start-ns")).then(BigInt),
-    /** The exit status once the launcher has ended by itself. */
-    exitStatus: (timeoutMs) =>
-      waitFor("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
-    async end() {
-      await browser.deleteSession().catch(() => {});
-      if (isRunning(pid)) process.kill(pid, "SIGTERM");
-      await rm(runDir, { recursive: true, force: true });
-    },
-  };
+    });
+    const pid = Number(await waitFor("the launcher's pid", () => readText(join(runDir, "pid"))));
+    return {
+      browser,
+      pid,
+      startNs: () => readText(join(runDir, "start-ns")).then(BigInt),
+      /** The exit status once the launcher has ended by itself. */
+      exitStatus: (timeoutMs) =>
+        waitFor("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
+      async end() {
+        await browser.deleteSession().catch(() => {});
+        if (isRunning(pid)) process.kill(pid, "SIGTERM");
+        await rm(runDir, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    // A launch that fails half-way leaves no session and no run folder behind.
+    await browser?.deleteSession().catch(() => {});
+    await rm(runDir, { recursive: true, force: true });
+    throw error;
+  }
 }
 
 /** Resident memory in KiB of a process, and of all processes below it. */
