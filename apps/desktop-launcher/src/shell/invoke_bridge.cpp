@@ -1,5 +1,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "lib/capability_check.hpp"
 #include "shell/shell_state.hpp"
@@ -121,8 +122,8 @@ void install_invoke_bridge(Shell& shell) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(shell.content, script);
   webkit_user_script_unref(script);
-  g_signal_connect(shell.content, "script-message-with-reply-received::harventaInvoke",
-                   G_CALLBACK(on_invoke), &shell);
+  const std::string signal = std::string("script-message-with-reply-received::") + kChannel;
+  g_signal_connect(shell.content, signal.c_str(), G_CALLBACK(on_invoke), &shell);
   webkit_user_content_manager_register_script_message_handler_with_reply(shell.content, kChannel,
                                                                          nullptr);
 }
