@@ -99,7 +99,6 @@ struct ClientOptions {
 class ApiClient : public CatalogSource {
  public:
   const std::string& api_base() const { return api_base_; }
-  bool loopback() const { return loopback_; }
 
   std::string client_api_base() const override { return api_base_; }
   std::expected<SnapshotFetch, ApiError> catalog_source_fetch(
@@ -111,10 +110,9 @@ class ApiClient : public CatalogSource {
   friend std::expected<Answer, ApiError> send_request(const ApiClient&, std::string_view,
                                                       std::string_view, const HeaderList&,
                                                       std::optional<std::string_view>);
-  ApiClient(std::string api_base, bool loopback, std::shared_ptr<const HttpPolicy> policy);
+  ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy);
 
   std::string api_base_;
-  bool loopback_ = false;
   std::shared_ptr<const HttpPolicy> policy_;
 };
 
