@@ -16,23 +16,20 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 // OpenSSL takes int lengths; feed large inputs in pieces.
 constexpr std::size_t kChunkBytes = 1 << 30;
 
-bool add_associated_data(EVP_CIPHER_CTX* context, std::string_view data, bool encrypting) {
+// Both run in the direction the context was set up for.
+bool add_associated_data(EVP_CIPHER_CTX* context, std::string_view data) {
   int written = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  const int length = static_cast<int>(data.size());
-  return encrypting ? EVP_EncryptUpdate(context, nullptr, &written, bytes, length) == 1
-                    : EVP_DecryptUpdate(context, nullptr, &written, bytes, length) == 1;
+  return EVP_CipherUpdate(context, nullptr, &written,
+                          reinterpret_cast<const unsigned char*>(data.data()),
+                          static_cast<int>(data.size())) == 1;
 }
 
-bool run_cipher(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::uint8_t* out,
-                bool encrypting) {
+bool run_cipher(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::uint8_t* out) {
   for (std::size_t done = 0; done < in.size();) {
     const std::size_t piece = std::min(kChunkBytes, in.size() - done);
     int written = 0;
-    const int ok = encrypting ? EVP_EncryptUpdate(context, out + done, &written, in.data() + done,
-                                                  static_cast<int>(piece))
-                              : EVP_DecryptUpdate(context, out + done, &written, in.data() + done,
-                                                  static_cast<int>(piece));
+    const int ok =
+        EVP_CipherUpdate(context, out + done, &written, in.data() + done, static_cast<int>(piece));
     if (ok != 1 || written != static_cast<int>(piece)) return false;
     done += piece;
   }
@@ -48,7 +45,7 @@ std::expected<std::vector<std::uint8_t>, std::string> seal_secret_box(
   if (!context) return std::unexpected("cipher context");
   if (EVP_EncryptInit_ex2(context.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) !=
           1 ||
-      !add_associated_data(context.get(), associated_data, true)) {
+      !add_associated_data(context.get(), associated_data)) {
     return std::unexpected("cipher set-up");
   }
   std::vector<std::uint8_t> blob(kSecretBoxOverhead + plaintext.size());
@@ -56,7 +53,7 @@ std::expected<std::vector<std::uint8_t>, std::string> seal_secret_box(
   std::copy(nonce.begin(), nonce.end(), blob.begin() + 1);
   std::uint8_t* ciphertext = blob.data() + 1 + kSecretBoxNonceBytes;
   int final_bytes = 0;
-  if (!run_cipher(context.get(), plaintext, ciphertext, true) ||
+  if (!run_cipher(context.get(), plaintext, ciphertext) ||
       EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &final_bytes) != 1 ||
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kSecretBoxTagBytes,
                           ciphertext + plaintext.size()) != 1) {
@@ -80,12 +77,12 @@ std::expected<std::vector<std::uint8_t>, std::string> open_secret_box(
   if (!context) return std::unexpected("cipher context");
   if (EVP_DecryptInit_ex2(context.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) !=
           1 ||
-      !add_associated_data(context.get(), associated_data, false)) {
+      !add_associated_data(context.get(), associated_data)) {
     return std::unexpected("cipher set-up");
   }
   std::vector<std::uint8_t> plaintext(ciphertext.size());
   int final_bytes = 0;
-  if (!run_cipher(context.get(), ciphertext, plaintext.data(), false) ||
+  if (!run_cipher(context.get(), ciphertext, plaintext.data()) ||
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, kSecretBoxTagBytes,
                           const_cast<std::uint8_t*>(tag.data())) != 1 ||
       EVP_DecryptFinal_ex(context.get(), plaintext.data() + plaintext.size(), &final_bytes) != 1) {
