@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cerrno>
+#include <span>
 #include <system_error>
 
+#include "harventa/core/hash.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
 #include "harventa/core/platform/unique_fd.hpp"
 #include "platform/child_process.hpp"
@@ -20,10 +22,12 @@ PlatformError copy_error(int error) {
   return PlatformError::failed("copy package", errno_text(error));
 }
 
-// Copies the package into a sealed in-memory file: whatever happens to the
-// file on disk, the copy's bytes are the ones hashed and the ones run. The
-// package is read only here, so its read errors are the hashing step's.
-std::expected<void, PlatformError> copy_sealed(int from, int to) {
+// Copies the package into a sealed in-memory file, hashing each piece as it
+// is written: whatever happens to the file on disk, the copy's bytes are the
+// ones hashed and the ones run. The package is read only here, so its read
+// errors are the hashing step's.
+std::expected<Sha256Digest, PlatformError> copy_sealed(int from, int to) {
+  Sha256 state = sha256_new();
   std::array<std::uint8_t, 65'536> buffer{};
   while (true) {
     const ssize_t got = read(from, buffer.data(), buffer.size());
@@ -32,6 +36,7 @@ std::expected<void, PlatformError> copy_sealed(int from, int to) {
       return std::unexpected(PlatformError::failed("hash package", errno_text(errno)));
     }
     if (got == 0) break;
+    sha256_update(state, std::span(buffer.data(), static_cast<std::size_t>(got)));
     for (ssize_t put = 0; put < got;) {
       const ssize_t wrote = write(to, buffer.data() + put, static_cast<std::size_t>(got - put));
       if (wrote < 0) {
@@ -45,7 +50,7 @@ std::expected<void, PlatformError> copy_sealed(int from, int to) {
       lseek(to, 0, SEEK_SET) != 0) {
     return std::unexpected(copy_error(errno));
   }
-  return {};
+  return sha256_finish(std::move(state));
 }
 
 }  // namespace
@@ -66,15 +71,8 @@ std::expected<PackageOutcome, PlatformError> LinuxPlatform::open_package(
 
   const UniqueFd copy(memfd_create("harventa-package", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (copy.get() < 0) return std::unexpected(copy_error(errno));
-  if (auto copied = copy_sealed(file.get(), copy.get()); !copied) {
-    return std::unexpected(copied.error());
-  }
-
-  FileDescriptorReader reader(copy.get());
-  const auto digest = sha256_reader(reader);
-  if (!digest) {
-    return std::unexpected(PlatformError::failed("hash package", digest.error().message()));
-  }
+  const auto digest = copy_sealed(file.get(), copy.get());
+  if (!digest) return std::unexpected(digest.error());
   if (!digest_equals(*digest, expected)) return PackageOutcome{PackageOutcome::HashMismatch{}};
 
   // The child runs the copy through its own descriptor 3; a "#!" interpreter
