@@ -34,9 +34,15 @@ MeLibraryItem read_item(const core::Json& value) {
   return item;
 }
 
+}  // namespace
+
+bool is_download_grant_text(std::string_view text) {
+  return text.size() == 43 && is_base64url_text(text);
+}
+
 // Counts UTF-8 characters and rejects the forbidden ones; the JSON reader
 // has already guaranteed valid UTF-8.
-bool is_file_name_utf8(std::string_view text) {
+bool is_valid_file_name(std::string_view text) {
   std::size_t count = 0;
   for (unsigned char c : text) {
     if ((c & 0xC0) != 0x80) ++count;
@@ -44,14 +50,6 @@ bool is_file_name_utf8(std::string_view text) {
   }
   return count >= 1 && count <= 255;
 }
-
-}  // namespace
-
-bool is_download_grant_text(std::string_view text) {
-  return text.size() == 43 && is_base64url_text(text);
-}
-
-bool is_valid_file_name(std::string_view text) { return is_file_name_utf8(text); }
 
 std::expected<MeLibrary, std::string> read_me_library(std::string_view body) {
   return wire::read_document(body, [](const core::Json& value) {
