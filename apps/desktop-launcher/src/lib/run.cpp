@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -47,8 +46,7 @@ AppContext build_context_on_thread(std::function<AppContext()> build) {
   pthread_setname_np(thread, kContextThreadName);
   pthread_join(thread, nullptr);
   if (!job.context) {
-    std::cerr << "[harventa] building the application context failed: " << job.failure << std::endl;
-    std::_Exit(101);
+    stop_program("[harventa] building the application context failed: " + job.failure);
   }
   return std::move(*job.context);
 }
