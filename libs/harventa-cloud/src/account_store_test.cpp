@@ -9,6 +9,7 @@
 #include "harventa/cloud/account_file.hpp"
 #include "harventa/cloud/callback_listener.hpp"
 #include "testing/signin_fixture.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -18,11 +19,6 @@ using testing::AuthorizeOutcome;
 using testing::TestResponse;
 
 const std::string kAccountId = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 TestResponse status(int code) {
   TestResponse response;
@@ -50,7 +46,7 @@ TEST_F(AccountStoreTest, SignsInWritesAProtectedFileAndKeepsItAcrossARestart) {
   struct stat info {};
   ASSERT_EQ(::stat(account_file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  const std::string protected_text = file_text(account_file());
+  const std::string protected_text = testing::read_text_file(account_file()).value_or("");
   EXPECT_TRUE(protected_text.starts_with("PROT"));
   auto stored = read_account_file(account_file(), *protector);
   ASSERT_TRUE(stored);

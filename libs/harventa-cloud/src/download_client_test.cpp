@@ -6,6 +6,7 @@
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/core/hash.hpp"
 #include "testing/signin_fixture.hpp"
+#include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -17,11 +18,6 @@ std::string package_bytes(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
   return bytes;
-}
-
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TestResponse answer(int status, testing::HeaderPairs headers, std::string body) {
@@ -85,7 +81,7 @@ TEST_F(DownloadClientTest, DownloadsTheWholeFileWithTheBearerToken) {
   EXPECT_EQ(service.requests().at(0).body,
             R"({"product_id":"comp-1","version":"1.0.0","os":"windows","arch":"x64"})");
   ASSERT_TRUE(download(g));
-  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(testing::read_text_file(partial), bytes);
   EXPECT_EQ(progress.front(), 0u);
   EXPECT_EQ(progress.back(), bytes.size());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -105,7 +101,7 @@ TEST_F(DownloadClientTest, ResumesACutTransferWithARangeTiedToTheEntityTag) {
 
   const DownloadGrant g = grant();
   ASSERT_TRUE(download(g));
-  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(testing::read_text_file(partial), bytes);
   const auto resumed = file_requests().back();
   EXPECT_EQ(resumed.header("range"), "bytes=300000-");
   EXPECT_EQ(resumed.header("if-range"), "\"" + g.sha256 + "\"");
@@ -121,7 +117,7 @@ TEST_F(DownloadClientTest, AnotherEntityEmptiesThePartialFileAndTheNextTryStarts
 
   ASSERT_TRUE(download(grant()));
   EXPECT_FALSE(file_requests().back().header("range"));
-  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(testing::read_text_file(partial), bytes);
 }
 
 TEST_F(DownloadClientTest, WrongBytesAreCaughtByTheGrantsDigest) {
@@ -135,7 +131,7 @@ TEST_F(DownloadClientTest, TrimsOrSkipsByThePartialFilesLength) {
   std::ofstream(partial, std::ios::binary) << bytes << "extra";
   ASSERT_TRUE(download(grant()));
   EXPECT_FALSE(file_requests().back().header("range"));
-  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(testing::read_text_file(partial), bytes);
 }
 
 TEST_F(DownloadClientTest, RefusesBrokenFileAnswersAndEmptiesThePartialFile) {
@@ -170,7 +166,7 @@ TEST_F(DownloadClientTest, RefusesBrokenFileAnswersAndEmptiesThePartialFile) {
   std::ofstream(partial, std::ios::binary | std::ios::trunc) << std::string(10, 'z');
   service.script(path, answer(200, {{"etag", etag}}, bytes));
   ASSERT_TRUE(download(g));
-  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(testing::read_text_file(partial), bytes);
 }
 
 TEST_F(DownloadClientTest, MapsStatusesAndStopsWhenAsked) {
@@ -270,7 +266,7 @@ TEST_F(DownloadClientTest, ServesAPackagesFolderFromDiskWithRanges) {
   EXPECT_EQ(std::filesystem::file_size(partial), 123'457u);
   ASSERT_TRUE(download_with_grant(anonymous, authorize_download(anonymous, request).value(),
                                   partial, keep_going));
-  EXPECT_EQ(file_text(partial), bytes);
+  EXPECT_EQ(testing::read_text_file(partial), bytes);
   EXPECT_EQ(file_requests().back().header("range"), "bytes=123457-");
 }
 
