@@ -98,8 +98,9 @@ std::string ApiError::describe() const {
   return text;
 }
 
-ApiClient::ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy)
-    : api_base_(std::move(api_base)), policy_(std::move(policy)) {}
+ApiClient::ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy,
+                     std::shared_ptr<ConnectionPool> pool)
+    : api_base_(std::move(api_base)), policy_(std::move(policy)), pool_(std::move(pool)) {}
 
 std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base,
                                                            ClientOptions options) {
@@ -114,7 +115,8 @@ std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base
   }
   auto policy =
       std::make_shared<const HttpPolicy>(HttpPolicy{options.wait_limit, accepted->loopback});
-  return ApiClient(std::move(accepted->text), std::move(policy));
+  return ApiClient(std::move(accepted->text), std::move(policy),
+                   std::make_shared<ConnectionPool>());
 }
 
 }  // namespace harventa::cloud

@@ -13,6 +13,7 @@ constexpr std::size_t large_body_bytes_per_second = 256 * 1024;
 constexpr long large_body_grace_seconds = 60;
 constexpr long connect_timeout_ms = 4000;
 constexpr int poll_interval_ms = 100;
+constexpr std::size_t max_idle_multis = 8;
 
 bool is_visible_text(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
@@ -75,10 +76,39 @@ int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_of
 
 }  // namespace
 
+ConnectionPool::~ConnectionPool() {
+  for (CURLM* multi : idle_) curl_multi_cleanup(multi);
+}
+
+CURLM* ConnectionPool::borrow() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      CURLM* multi = idle_.back();
+      idle_.pop_back();
+      return multi;
+    }
+  }
+  return curl_multi_init();
+}
+
+void ConnectionPool::give_back(CURLM* multi) {
+  {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < max_idle_multis) {
+      idle_.push_back(multi);
+      return;
+    }
+  }
+  curl_multi_cleanup(multi);
+}
+
+// Removing an unfinished transfer makes libcurl close its connection; a
+// finished one leaves its connection in the multi handle for the next request.
 Transfer::~Transfer() {
   if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
   if (easy != nullptr) curl_easy_cleanup(easy);
-  if (multi != nullptr) curl_multi_cleanup(multi);
+  if (multi != nullptr) pool->give_back(multi);
   curl_slist_free_all(header_list);
 }
 
@@ -110,7 +140,8 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
                                              std::string_view path, const HeaderList& headers,
                                              std::optional<std::string_view> body) {
   auto transfer = std::make_unique<Transfer>();
-  transfer->multi = curl_multi_init();
+  transfer->pool = client.pool_;
+  transfer->multi = transfer->pool->borrow();
   transfer->easy = curl_easy_init();
   if (transfer->multi == nullptr || transfer->easy == nullptr) {
     return std::unexpected(ApiError::network("cannot start a request"));

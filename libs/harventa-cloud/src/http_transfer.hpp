@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "harventa/cloud/api_client.hpp"
 
@@ -15,7 +18,26 @@ struct HttpPolicy {
   bool allow_http;  // loopback clients only
 };
 
-// One request on its own libcurl multi handle, driven by the calling thread.
+// The idle multi handles of one client. Each keeps the connections of its
+// past requests open, so the next request borrowing it reuses them; a
+// borrowed handle serves one request on one thread at a time.
+class ConnectionPool {
+ public:
+  ConnectionPool() = default;
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+  ~ConnectionPool();
+
+  CURLM* borrow();  // null when libcurl cannot make one
+  void give_back(CURLM* multi);
+
+ private:
+  std::mutex mutex_;
+  std::vector<CURLM*> idle_;
+};
+
+// One request on a multi handle borrowed from its client's pool, driven by
+// the calling thread.
 struct Transfer {
   Transfer() = default;
   Transfer(const Transfer&) = delete;
@@ -26,6 +48,7 @@ struct Transfer {
   void drive(const std::function<bool()>& enough);
   std::string failure_text() const;
 
+  std::shared_ptr<ConnectionPool> pool;
   CURLM* multi = nullptr;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;

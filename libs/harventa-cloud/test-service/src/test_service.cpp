@@ -212,6 +212,21 @@ void TestService::script(std::string path, TestResponse response) {
   scripted_[std::move(path)].push_back(std::move(response));
 }
 
+void TestService::set_keep_alive(bool on) {
+  std::lock_guard lock(mutex_);
+  keep_alive_ = on;
+}
+
+void TestService::drop_connections() {
+  std::lock_guard lock(mutex_);
+  for (int fd : open_sockets_) ::shutdown(fd, SHUT_RDWR);
+}
+
+std::size_t TestService::accepted_connections() const {
+  std::lock_guard lock(mutex_);
+  return accepted_;
+}
+
 std::vector<TestRequest> TestService::requests() const {
   std::lock_guard lock(mutex_);
   return log_;
@@ -241,18 +256,19 @@ void TestService::accept_loop() {
       return;
     }
     open_sockets_.push_back(fd);
+    ++accepted_;
     ++active_workers_;
     std::thread([this, fd] { serve(fd); }).detach();
   }
 }
 
 void TestService::serve(int fd) {
-  if (auto request = read_request(fd)) {
+  while (auto request = read_request(fd)) {
     {
       std::lock_guard lock(mutex_);
       log_.push_back(*request);
     }
-    send_response(fd, answer(*request));
+    if (!send_response(fd, answer(*request))) break;
   }
   ::shutdown(fd, SHUT_WR);
   std::lock_guard lock(mutex_);
@@ -296,9 +312,14 @@ bool TestService::pause_for(std::chrono::milliseconds duration) {
   return !stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
-void TestService::send_response(int fd, const TestResponse& response) {
+bool TestService::send_response(int fd, const TestResponse& response) {
   const Fault& fault = response.fault;
-  if (!pause_for(fault.head_delay)) return;
+  if (fault.hang_up || !pause_for(fault.head_delay)) return false;
+  bool keep_open;
+  {
+    std::lock_guard lock(mutex_);
+    keep_open = keep_alive_ && !stopping_ && response.declare_length && !fault.close_after;
+  }
 
   std::string head =
       "HTTP/1.1 " + std::to_string(response.status) + " " + reason_phrase(response.status) + "\r\n";
@@ -308,22 +329,23 @@ void TestService::send_response(int fd, const TestResponse& response) {
         response.file_body ? response.file_body->length : response.body.size();
     head += "content-length: " + std::to_string(length) + "\r\n";
   }
-  head += "connection: close\r\n\r\n";
-  if (!send_all(fd, head)) return;
+  head += keep_open ? "\r\n" : "connection: close\r\n\r\n";
+  if (!send_all(fd, head)) return false;
 
   if (response.file_body) {
     send_file_slice(fd, *response.file_body, fault.close_after);
-    return;
+    return keep_open;
   }
   std::string_view body = response.body;
   if (fault.close_after) body = body.substr(0, *fault.close_after);
   std::size_t piece = fault.drip_bytes == 0 ? body.size() : fault.drip_bytes;
   while (!body.empty()) {
-    if (fault.drip_bytes != 0 && !pause_for(fault.drip_pause)) return;
+    if (fault.drip_bytes != 0 && !pause_for(fault.drip_pause)) return false;
     std::string_view part = body.substr(0, piece);
-    if (!send_all(fd, part)) return;
+    if (!send_all(fd, part)) return false;
     body.remove_prefix(part.size());
   }
+  return keep_open;
 }
 
 }  // namespace harventa::cloud::testing

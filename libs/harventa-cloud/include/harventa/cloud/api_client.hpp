@@ -61,6 +61,7 @@ class CatalogSource {
 
 struct HttpPolicy;
 struct Transfer;
+class ConnectionPool;
 
 // An answer whose head has arrived; its body is read by read_body_limited or
 // read_body. Dropping it aborts the transfer.
@@ -110,10 +111,12 @@ class ApiClient : public CatalogSource {
   friend std::expected<Answer, ApiError> send_request(const ApiClient&, std::string_view,
                                                       std::string_view, const HeaderList&,
                                                       std::optional<std::string_view>);
-  ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy);
+  ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy,
+            std::shared_ptr<ConnectionPool> pool);
 
   std::string api_base_;
   std::shared_ptr<const HttpPolicy> policy_;
+  std::shared_ptr<ConnectionPool> pool_;  // shared by all copies of this client
 };
 
 std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base,

@@ -38,6 +38,7 @@ struct Fault {
   std::size_t drip_bytes = 0;               // body sent in pieces of this size...
   std::chrono::milliseconds drip_pause{0};  // ...with this pause before each piece
   std::optional<std::size_t> close_after;   // connection closed after this many body bytes
+  bool hang_up = false;                     // connection closed without any answer
 };
 
 // A stretch of a file sent as the body, for files too large to copy per answer.
@@ -58,7 +59,9 @@ struct TestResponse {
 
 using Handler = std::function<TestResponse(const TestRequest&)>;
 
-// An HTTP/1.1 server on 127.0.0.1. Every answer closes its connection.
+// An HTTP/1.1 server on 127.0.0.1. Every answer closes its connection,
+// unless keep-alive is on: then answers with a declared length and no
+// closing fault leave it open for the next request.
 // Requests are matched against scripted answers first, then exact routes,
 // then prefix routes (longest prefix wins); anything else gets 404.
 class TestService {
@@ -76,6 +79,11 @@ class TestService {
   // The next request for this path gets this answer instead of its route's.
   void script(std::string path, TestResponse response);
 
+  void set_keep_alive(bool on);
+  // Closes every open connection, as a service does with idle ones.
+  void drop_connections();
+  std::size_t accepted_connections() const;
+
   std::vector<TestRequest> requests() const;
   std::size_t request_count(std::string_view path) const;
   void clear_requests();
@@ -91,7 +99,8 @@ class TestService {
   void accept_loop();
   void serve(int fd);
   TestResponse answer(const TestRequest& request);
-  void send_response(int fd, const TestResponse& response);
+  // False when the connection must close after this answer.
+  bool send_response(int fd, const TestResponse& response);
   bool pause_for(std::chrono::milliseconds duration);
 
   int listener_ = -1;
@@ -106,6 +115,8 @@ class TestService {
   std::vector<TestRequest> log_;
   std::size_t active_workers_ = 0;  // connection threads run detached
   std::vector<int> open_sockets_;
+  bool keep_alive_ = false;
+  std::size_t accepted_ = 0;
 };
 
 }  // namespace harventa::cloud::testing

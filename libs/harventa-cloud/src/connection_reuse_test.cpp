@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "harventa/cloud/api_client.hpp"
+#include "harventa/cloud/testing/test_service.hpp"
+
+namespace harventa::cloud {
+namespace {
+
+using testing::TestResponse;
+using testing::TestService;
+
+class ConnectionReuseTest : public ::testing::Test {
+ protected:
+  ConnectionReuseTest() {
+    service.set_keep_alive(true);
+    service.on("GET", "/ping", [](const testing::TestRequest&) {
+      TestResponse response;
+      response.body = "pong";
+      return response;
+    });
+  }
+
+  static ApiClient make_client(const TestService& on) {
+    auto made = new_api_client(on.base_url());
+    EXPECT_TRUE(made.has_value());
+    return *made;
+  }
+
+  static bool ping(const ApiClient& client) {
+    auto answer = send_and_read(client, "GET", "/ping", {}, std::nullopt, 64);
+    return answer.has_value() && answer->status == 200 && answer->body == "pong";
+  }
+
+  TestService service;
+};
+
+TEST_F(ConnectionReuseTest, CopiesOfAClientShareOneConnection) {
+  ApiClient first = make_client(service);
+  ApiClient copy = first;
+  ASSERT_TRUE(ping(first));
+  ASSERT_TRUE(ping(copy));
+  ASSERT_TRUE(ping(first));
+  EXPECT_EQ(service.accepted_connections(), 1u);
+  EXPECT_EQ(service.requests().size(), 3u);
+
+  ApiClient other = make_client(service);
+  ASSERT_TRUE(ping(other));
+  EXPECT_EQ(service.accepted_connections(), 2u);
+}
+
+TEST_F(ConnectionReuseTest, AnswersThatCloseTheirConnectionAreNotReused) {
+  ApiClient client = make_client(service);
+  TestResponse cut;
+  cut.body = std::string(100, 'x');
+  cut.fault.close_after = 10;
+  service.script("/ping", cut);
+  EXPECT_FALSE(ping(client));
+  ASSERT_TRUE(ping(client));
+  ASSERT_TRUE(ping(client));
+  EXPECT_EQ(service.accepted_connections(), 2u);
+}
+
+TEST_F(ConnectionReuseTest, AConnectionTheServiceClosedIsReplaced) {
+  ApiClient client = make_client(service);
+  ASSERT_TRUE(ping(client));
+  service.drop_connections();
+  ASSERT_TRUE(ping(client));
+  EXPECT_EQ(service.accepted_connections(), 2u);
+}
+
+TEST_F(ConnectionReuseTest, ARequestLostOnAReusedConnectionIsSentAgain) {
+  ApiClient client = make_client(service);
+  ASSERT_TRUE(ping(client));
+  TestResponse silent;
+  silent.fault.hang_up = true;
+  service.script("/ping", silent);
+  ASSERT_TRUE(ping(client));
+  EXPECT_EQ(service.request_count("/ping"), 3u);
+  EXPECT_EQ(service.accepted_connections(), 2u);
+}
+
+TEST_F(ConnectionReuseTest, ANewConnectionClosedWithoutAnswerIsANetworkFailure) {
+  TestResponse silent;
+  silent.fault.hang_up = true;
+  service.script("/ping", silent);
+  auto answer = send_and_read(make_client(service), "GET", "/ping", {}, std::nullopt, 64);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().kind, ApiError::Kind::Network);
+}
+
+TEST_F(ConnectionReuseTest, CopiesMayBeUsedFromSeveralThreadsAtOnce) {
+  constexpr int threads = 4;
+  constexpr int requests_each = 25;
+  ApiClient client = make_client(service);
+  std::atomic<int> succeeded = 0;
+  std::vector<std::jthread> workers;
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([copy = client, &succeeded] {
+      for (int n = 0; n < requests_each; ++n) succeeded += ping(copy) ? 1 : 0;
+    });
+  }
+  workers.clear();
+  EXPECT_EQ(succeeded, threads * requests_each);
+  EXPECT_LE(service.accepted_connections(), static_cast<std::size_t>(threads));
+}
+
+}  // namespace
+}  // namespace harventa::cloud
