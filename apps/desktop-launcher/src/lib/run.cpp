@@ -2,11 +2,10 @@
 
 #include <pthread.h>
 
-#include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <optional>
 
+#include "harventa/core/stop_program.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace harventa::app {
@@ -40,23 +39,18 @@ AppContext build_context_on_thread(std::function<AppContext()> build) {
   if (pthread_attr_init(&attributes) != 0 ||
       pthread_attr_setstacksize(&attributes, kContextStackSize) != 0 ||
       pthread_create(&thread, &attributes, context_thread_main, &job) != 0) {
-    stop_program("unable to create thread with 8MiB stack");
+    core::stop_program("unable to create thread with 8MiB stack");
   }
   pthread_attr_destroy(&attributes);
   pthread_setname_np(thread, kContextThreadName);
   pthread_join(thread, nullptr);
   if (!job.context) {
-    stop_program("[harventa] building the application context failed: " + job.failure);
+    core::stop_program("[harventa] building the application context failed: " + job.failure);
   }
   return std::move(*job.context);
 }
 
 }  // namespace
-
-void stop_program(std::string_view message) {
-  std::cerr << message << std::endl;
-  std::_Exit(101);
-}
 
 void run_with(RunHooks hooks, LaunchOptions options) {
   ShellBuilder builder;
@@ -65,7 +59,7 @@ void run_with(RunHooks hooks, LaunchOptions options) {
   builder.setup = std::move(hooks.setup);
   AppContext context = build_context_on_thread(std::move(hooks.build_context));
   if (auto ran = run_shell(std::move(builder), std::move(context), options); !ran) {
-    stop_program("error while running HARVENTA DESKTOP: " + ran.error());
+    core::stop_program("error while running HARVENTA DESKTOP: " + ran.error());
   }
 }
 

@@ -1,14 +1,10 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 #include "shell/shell.hpp"
 
 namespace harventa::app {
-
-// Writes the message to standard error and ends the process with status 101.
-[[noreturn]] void stop_program(std::string_view message);
 
 struct RunHooks {
   InvokeHandler invoke_handler;

@@ -1,8 +1,8 @@
 #include <iostream>
 #include <memory>
 
+#include "harventa/core/stop_program.hpp"
 #include "lib/capability_check.hpp"
-#include "lib/run.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -48,7 +48,7 @@ void on_network_lock_compiled(GObject* store, GAsyncResult* result, gpointer dat
   WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
       WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
   if (filter == nullptr) {
-    stop_program(
+    core::stop_program(
         std::string("error while running HARVENTA DESKTOP: the network lock does not compile: ") +
         (error ? error->message : "unknown error"));
   }

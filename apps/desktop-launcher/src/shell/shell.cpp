@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "harventa/core/stop_program.hpp"
 #include "lib/build_settings.hpp"
-#include "lib/run.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -94,7 +94,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
   create_view(shell);
   create_window(shell, window);
   if (auto ready = shell.builder.setup(shell.app); !ready) {
-    stop_program("error while setting up HARVENTA DESKTOP: " + ready.error());
+    core::stop_program("error while setting up HARVENTA DESKTOP: " + ready.error());
   }
   if constexpr (kDevelopmentBuild) {
     load_entry_page(shell);
