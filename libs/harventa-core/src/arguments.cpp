@@ -5,38 +5,17 @@
 #include <nlohmann/json.hpp>
 #include <span>
 
+#include "harventa/core/json_messages.hpp"
+#include "harventa/core/json_record_field.hpp"
+
 namespace harventa::core {
 namespace {
 
 using Status = std::expected<void, std::string>;
 using Failure = std::unexpected<std::string>;
 
-// The value found, as the failure messages name it.
-std::string describe(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Json::value_t::number_unsigned:
-      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Json::value_t::number_integer:
-      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + write_json(value) + "`";
-    case Json::value_t::string:
-      return "string " + write_json(value);
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "byte array";
-  }
-}
-
 Failure invalid_type(const Json& found, std::string_view expected) {
-  return Failure("invalid type: " + describe(found) + ", expected " + std::string(expected));
+  return Failure(invalid_type_text(found, expected));
 }
 
 Failure invalid_value(const std::string& found, std::string_view expected) {
@@ -44,26 +23,13 @@ Failure invalid_value(const std::string& found, std::string_view expected) {
 }
 
 Failure invalid_length(std::size_t length, std::string_view expected) {
-  return Failure("invalid length " + std::to_string(length) + ", expected " +
-                 std::string(expected));
+  return Failure(invalid_length_text(length, expected));
 }
 
-Failure missing_field(std::string_view key) {
-  return Failure("missing field `" + std::string(key) + "`");
-}
+Failure missing_field(std::string_view key) { return Failure(missing_field_text(key)); }
 
 Failure unknown_variant(const std::string& found, std::span<const std::string_view> names) {
-  std::string message = "unknown variant `" + found + "`, expected ";
-  if (names.size() == 1) return Failure(message + "`" + std::string(names[0]) + "`");
-  if (names.size() == 2) {
-    return Failure(message + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`");
-  }
-  message += "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) message += ", ";
-    message.append("`").append(names[i]).append("`");
-  }
-  return Failure(message);
+  return Failure(unknown_variant_text(found, names));
 }
 
 // A value name, or an object whose one key is the name and whose value is null.
@@ -133,12 +99,12 @@ Status read_into(const Json& value, std::optional<std::uint32_t>& number) {
     number.reset();
   } else if (value.is_number_unsigned()) {
     const auto read = value.get<std::uint64_t>();
-    if (read > max) return invalid_value(describe(value), "u32");
+    if (read > max) return invalid_value(describe_json_value(value), "u32");
     number = static_cast<std::uint32_t>(read);
   } else if (value.is_number_integer()) {
     const auto read = value.get<std::int64_t>();
     if (read < 0 || static_cast<std::uint64_t>(read) > max) {
-      return invalid_value(describe(value), "u32");
+      return invalid_value(describe_json_value(value), "u32");
     }
     number = static_cast<std::uint32_t>(read);
   } else {
@@ -159,23 +125,13 @@ Status read_into(const Json& value, std::optional<E>& field) {
   return {};
 }
 
-template <class T>
-struct MemberOf;
-template <class R, class F>
-struct MemberOf<F R::*> {
-  using Record = R;
-};
-
 template <auto Member>
 Status read_member(const Json& value, typename MemberOf<decltype(Member)>::Record& record) {
   return read_into(value, record.*Member);
 }
 
 template <class R>
-struct Field {
-  std::string_view key;
-  Status (*read)(const Json&, R&);
-};
+using Field = JsonRecordField<R, Status>;
 
 // `required` leading fields must be given; the others keep their defaults.
 template <class R, std::size_t N>
