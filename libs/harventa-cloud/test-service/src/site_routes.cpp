@@ -106,6 +106,17 @@ SitePackage& SiteRoutes::package(const std::string& product_id) {
   return packages_.at(product_id);
 }
 
+std::string SiteRoutes::issue_access_token() {
+  std::lock_guard lock(mutex_);
+  return new_access_token(account_.id);
+}
+
+std::string SiteRoutes::new_access_token(const std::string& account_id) {
+  std::string access = std::string(kAccessTokenPrefix) + random_text(32);
+  access_tokens_[access] = account_id;
+  return access;
+}
+
 void SiteRoutes::revoke_access_tokens() {
   std::lock_guard lock(mutex_);
   access_tokens_.clear();
@@ -160,9 +171,8 @@ TestResponse SiteRoutes::authorize(const TestRequest& request) {
 }
 
 TestResponse SiteRoutes::issue_tokens(const std::string& account_id) {
-  const std::string access = std::string(kAccessTokenPrefix) + random_text(32);
+  const std::string access = new_access_token(account_id);
   const std::string refresh = std::string(kRefreshTokenPrefix) + random_text(32);
-  access_tokens_[access] = account_id;
   refresh_tokens_[refresh] = account_id;
   core::Json body = core::Json::object();
   body["access_token"] = access;

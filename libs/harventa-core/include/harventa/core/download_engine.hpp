@@ -31,6 +31,10 @@ struct DownloadRequest {
   Arch arch = Arch::x64;
   Os os = Os::windows;
   bool paid = false;  // the product's access is not free
+  // The product's formats include vst3: its installation is confirmed by a
+  // new or changed plug-in in the plug-in folders. Other products (standalone
+  // programs) are installed once their installer ends with an accepted code.
+  bool has_vst3 = true;
   DownloadKind kind = DownloadKind::install;
   bool fail_download = false;      // the developer switch at the time of the request
   bool fail_verification = false;  // likewise

@@ -50,6 +50,8 @@ class SiteRoutes {
   void add_package(SitePackage package);
   SitePackage& package(const std::string& product_id);
 
+  // An access token of the account, as a completed sign-in gives one.
+  std::string issue_access_token();
   // Makes every issued access token unknown (the next use answers 401).
   void revoke_access_tokens();
   std::size_t live_refresh_tokens() const;
@@ -73,6 +75,7 @@ class SiteRoutes {
   TestResponse authorize_download(const TestRequest& request);
   TestResponse download(const TestRequest& request);
   TestResponse issue_tokens(const std::string& account_id);
+  std::string new_access_token(const std::string& account_id);  // the caller holds mutex_
   std::optional<std::string> bearer_account(const TestRequest& request) const;
 
   mutable std::mutex mutex_;

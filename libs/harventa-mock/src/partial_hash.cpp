@@ -1,0 +1,68 @@
+#include "partial_hash.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+namespace harventa::mock {
+namespace {
+
+constexpr std::size_t kReadBytes = 256 * 1024;
+
+}  // namespace
+
+PartialHash::PartialHash(std::filesystem::path path)
+    : path_(std::move(path)), state_(core::sha256_new()), buffer_(kReadBytes) {}
+
+void PartialHash::advance(std::uint64_t length) {
+  if (unreadable_) return;
+  if (length < hashed_) start_over();
+  if (!read_up_to(length)) unreadable_ = true;
+}
+
+void PartialHash::reopen() { file_.reset(); }
+
+std::optional<core::Sha256Digest> PartialHash::finish(std::uint64_t size) {
+  reopen();
+  file_.emplace(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat info {};
+  if (file_->get() < 0 || ::fstat(file_->get(), &info) != 0 ||
+      static_cast<std::uint64_t>(info.st_size) != size) {
+    return std::nullopt;
+  }
+  if (unreadable_ || hashed_ > size) {
+    start_over();
+    unreadable_ = false;
+  }
+  if (!read_up_to(size)) return std::nullopt;
+  core::Sha256 state = std::exchange(state_, core::sha256_new());
+  hashed_ = 0;
+  return core::sha256_finish(std::move(state));
+}
+
+void PartialHash::start_over() {
+  state_ = core::sha256_new();
+  hashed_ = 0;
+}
+
+bool PartialHash::read_up_to(std::uint64_t length) {
+  if (hashed_ >= length) return true;
+  if (!file_) file_.emplace(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file_->get() < 0) return false;
+  while (hashed_ < length) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - hashed_, buffer_.size()));
+    const ssize_t got = ::pread(file_->get(), buffer_.data(), want, static_cast<off_t>(hashed_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // a read error, or the file is shorter than reported
+    core::sha256_update(state_, std::span(buffer_.data(), static_cast<std::size_t>(got)));
+    hashed_ += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace harventa::mock
