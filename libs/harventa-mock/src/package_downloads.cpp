@@ -84,7 +84,7 @@ void PackageDownloads::schedule_next() {
     next->state = DownloadState::failed;
     next->error = DownloadTaskError::network;
     lock.unlock();
-    std::cerr << "[harventa] cannot start a download worker: " << error.what() << std::endl;
+    std::cerr << "[harventa] cannot start a download worker: " << error.what() << "\n";
   }
 }
 

@@ -82,8 +82,10 @@ class PackageRun {
   void finish(const JobOutcome& outcome);
 
  private:
-  JobOutcome fetch(const cloud::DownloadAuthorizeRequest& request, PartialHash& hash);
-  JobOutcome verify(PartialHash& hash);
+  // Each step answers the outcome that ends the run early, or none to go on.
+  std::optional<JobOutcome> fetch(const cloud::DownloadAuthorizeRequest& request,
+                                  PartialHash& hash);
+  std::optional<JobOutcome> verify(PartialHash& hash);
   JobOutcome install();
   JobOutcome wait_for_plugin(const FolderSnapshot& before);
   std::optional<JobOutcome> check_grant(const cloud::DownloadGrant& grant) const;
@@ -127,14 +129,13 @@ JobOutcome PackageRun::run() {
 
   remove_quietly(paths_->package);
   PartialHash hash(paths_->partial);
-  const JobOutcome fetched = fetch(request, hash);
-  if (fetched.kind != JobOutcome::Kind::completed) return fetched;
-  const JobOutcome verified = verify(hash);
-  if (verified.kind != JobOutcome::Kind::completed) return verified;
+  if (auto ended = fetch(request, hash)) return *ended;
+  if (auto ended = verify(hash)) return *ended;
   return install();
 }
 
-JobOutcome PackageRun::fetch(const cloud::DownloadAuthorizeRequest& request, PartialHash& hash) {
+std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeRequest& request,
+                                            PartialHash& hash) {
   const cloud::DownloadClient& client = board_.config.download_client;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     auto grant = cloud::authorize_download(client, request);
@@ -149,7 +150,7 @@ JobOutcome PackageRun::fetch(const cloud::DownloadAuthorizeRequest& request, Par
     auto done =
         cloud::download_with_grant(client, *grant, paths_->partial,
                                    [&](std::uint64_t bytes) { return on_progress(bytes, hash); });
-    if (done) return JobOutcome::completed();
+    if (done) return std::nullopt;
     const bool advanced = first_count_ && last_count_ > *first_count_;
     switch (done.error().kind) {
       case Kind::GrantExpired:
@@ -214,7 +215,7 @@ void PackageRun::hold_to_limit(std::uint64_t bytes) {
   }
 }
 
-JobOutcome PackageRun::verify(PartialHash& hash) {
+std::optional<JobOutcome> PackageRun::verify(PartialHash& hash) {
   if (stop() == StopSignal::cancel_requested) return JobOutcome::stopped();
   enter(DownloadState::verifying);
   const auto digest = hash.finish(job_.bytes_total);
@@ -225,7 +226,7 @@ JobOutcome PackageRun::verify(PartialHash& hash) {
   std::error_code error;
   std::filesystem::rename(paths_->partial, paths_->package, error);
   if (error) return JobOutcome::failed(DownloadTaskError::network);
-  return JobOutcome::completed();
+  return std::nullopt;
 }
 
 JobOutcome PackageRun::install() {
@@ -323,7 +324,7 @@ void run_package_worker(std::shared_ptr<JobBoard> board, PackageJob job) {
   try {
     outcome = run.run();
   } catch (const std::exception& error) {
-    std::cerr << "[harventa] download worker failed: " << error.what() << std::endl;
+    std::cerr << "[harventa] download worker failed: " << error.what() << "\n";
   }
   run.finish(outcome);
 }
