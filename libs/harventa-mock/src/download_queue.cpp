@@ -193,12 +193,7 @@ std::optional<core::DownloadTask> DownloadQueue::view(std::string_view task_id) 
 }
 
 core::DownloadPhase DownloadQueue::phase_of(std::string_view product_id) const {
-  for (auto task = tasks_.rbegin(); task != tasks_.rend(); ++task) {
-    if (task->product_id != product_id) continue;
-    const core::DownloadPhase phase = core::download_phase_of_state(task->state);
-    if (phase != core::DownloadPhase::none) return phase;
-  }
-  return core::DownloadPhase::none;
+  return newest_unfinished_phase(tasks_, product_id);
 }
 
 void DownloadQueue::set_transfer_limit(std::uint32_t kbps) {

@@ -7,6 +7,7 @@
 
 #include "package_jobs.hpp"
 #include "package_worker.hpp"
+#include "task_view.hpp"
 
 namespace harventa::mock {
 namespace {
@@ -207,13 +208,7 @@ std::optional<core::DownloadTask> PackageDownloads::view(std::string_view task_i
 
 core::DownloadPhase PackageDownloads::phase_of(std::string_view product_id) const {
   std::lock_guard lock(board_->mutex);
-  const auto& jobs = board_->jobs;
-  for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
-    if (job->product_id != product_id) continue;
-    const core::DownloadPhase phase = core::download_phase_of_state(job->state);
-    if (phase != core::DownloadPhase::none) return phase;
-  }
-  return core::DownloadPhase::none;
+  return newest_unfinished_phase(board_->jobs, product_id);
 }
 
 void PackageDownloads::set_transfer_limit(std::uint32_t kbps) {
