@@ -16,7 +16,7 @@ export type IpcErrorCode =
 export interface IpcIssue {
   code: string;
   pointer: string;
-  offset: number;
+  offset: number | null;
 }
 
 /** The error payload of a failed command. */

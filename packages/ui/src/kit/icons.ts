@@ -1,0 +1,65 @@
+/** A full circle as a path, so that every stroke of the icon set is one path. */
+const ring = (cx: number, cy: number, r: number) => `M${cx - r} ${cy}a${r} ${r} 0 1 0 ${2 * r} 0a${r} ${r} 0 1 0 ${-2 * r} 0`;
+const face = ring(12, 12, 9);
+
+/** The strokes of each icon, drawn in a 24-unit square with round ends and joins. */
+export const ICONS = {
+  check: ["M5 12.5l4.5 4.5L19 7.5"],
+  "check-circle": [face, "M8 12.5l2.7 2.7L16 9.5"],
+  "update-circle": [face, "M12 16.5v-9", "M8.5 11L12 7.5l3.5 3.5"],
+  download: ["M12 3.5v12", "M7 11l5 5 5-5", "M4.5 20h15"],
+  upload: ["M12 16V4", "M7 9l5-5 5 5", "M4.5 20h15"],
+  pause: ["M7 5h3v14H7z", "M14 5h3v14h-3z"],
+  play: ["M7 4.5v15l12.5-7.5z"],
+  refresh: ["M20 12a8 8 0 1 1-2.34-5.66", "M18 2.5v4h-4"],
+  close: ["M6 6l12 12", "M18 6L6 18"],
+  warning: ["M12 3.5L21.5 20h-19z", "M12 10v4", "M12 17h.01"],
+  error: [face, "M12 7.5V13", "M12 16.5h.01"],
+  info: [face, "M12 11v5.5", "M12 7.5h.01"],
+  lock: ["M6 11h12a1 1 0 0 1 1 1v8a1 1 0 0 1-1 1H6a1 1 0 0 1-1-1v-8a1 1 0 0 1 1-1z", "M8 11V7.5a4 4 0 0 1 8 0V11"],
+  clock: [face, "M12 7v5l3 2"],
+  ban: [face, "M5.6 5.6l12.8 12.8"],
+  "external-link": ["M14 4h6v6", "M20 4l-9 9", "M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5"],
+  search: [ring(10.5, 10.5, 6.5), "M15.5 15.5L20 20"],
+  home: ["M3.5 11L12 4l8.5 7", "M6 9.5V20h12V9.5", "M10 20v-5h4v5"],
+  grid: ["M4 4h6.5v6.5H4z", "M13.5 4H20v6.5h-6.5z", "M4 13.5h6.5V20H4z", "M13.5 13.5H20V20h-6.5z"],
+  library: ["M4 4h4v16H4z", "M9.5 4h4v16h-4z", "M15.2 5.5l3.5-1 2.8 15-3.5 1z"],
+  settings: [
+    ring(12, 12, 3.5),
+    "M12 2.5V5M12 19v2.5M2.5 12H5M19 12h2.5",
+    "M5.3 5.3l1.8 1.8M16.9 16.9l1.8 1.8M5.3 18.7l1.8-1.8M16.9 7.1l1.8-1.8",
+  ],
+  user: [ring(12, 8, 4), "M4.5 20.5a7.5 7.5 0 0 1 15 0"],
+  "sign-in": ["M14 4h4a2 2 0 0 1 2 2v12a2 2 0 0 1-2 2h-4", "M4 12h11", "M11 8l4 4-4 4"],
+  "sign-out": ["M10 4H6a2 2 0 0 0-2 2v12a2 2 0 0 0 2 2h4", "M9 12h11", "M16 8l4 4-4 4"],
+  "chevron-left": ["M15 5l-7 7 7 7"],
+  "chevron-right": ["M9 5l7 7-7 7"],
+  "chevron-down": ["M5 9l7 7 7-7"],
+  offline: ["M7 18.5a4.5 4.5 0 0 1-.6-8.96A6 6 0 0 1 17.7 8.1a4.5 4.5 0 0 1-.2 10.4z", "M3.5 3.5l17 17"],
+  bundle: ["M12 3l8.5 4.5v9L12 21l-8.5-4.5v-9z", "M3.5 7.5L12 12l8.5-4.5", "M12 12v9"],
+  star: ["M12 3.3l2.7 5.5 6 .9-4.35 4.25 1 6L12 17.1l-5.4 2.85 1-6L3.3 9.7l6-.9z"],
+  flask: ["M9.5 3.5h5", "M10 3.5v6L4.8 18.6A1.6 1.6 0 0 0 6.2 21h11.6a1.6 1.6 0 0 0 1.4-2.4L14 9.5v-6", "M7.5 15h9"],
+  gift: [
+    "M3.5 8h17v4h-17z",
+    "M5 12v8.5h14V12",
+    "M12 8v12.5",
+    "M12 8S10.5 3.5 8 3.5a2.25 2.25 0 0 0 0 4.5",
+    "M12 8s1.5-4.5 4-4.5a2.25 2.25 0 0 1 0 4.5",
+  ],
+  archive: ["M3.5 4h17v4h-17z", "M5 8v11.5h14V8", "M10 12h4"],
+  plugin: ["M9 3v4.5", "M15 3v4.5", "M6.5 7.5h11v3a5.5 5.5 0 0 1-11 0z", "M12 16v5"],
+  program: [
+    "M5 4.5h14a1.5 1.5 0 0 1 1.5 1.5v12a1.5 1.5 0 0 1-1.5 1.5H5A1.5 1.5 0 0 1 3.5 18V6A1.5 1.5 0 0 1 5 4.5z",
+    "M3.5 9h17",
+    "M6.5 6.8h.01",
+    "M9 6.8h.01",
+  ],
+  shield: ["M12 3l7.5 3v5.5c0 4.5-3.2 8.2-7.5 9.5-4.3-1.3-7.5-5-7.5-9.5V6z"],
+  trash: ["M4 6.5h16", "M9 6.5V4h6v2.5", "M6 6.5l1 13.5h10l1-13.5", "M10 10.5v6", "M14 10.5v6"],
+  eye: ["M2.5 12s3.5-6.5 9.5-6.5 9.5 6.5 9.5 6.5-3.5 6.5-9.5 6.5S2.5 12 2.5 12z", ring(12, 12, 2.8)],
+  edit: ["M15.5 4.5l4 4L8.5 19.5 4 20l.5-4.5z", "M13.5 6.5l4 4"],
+  plus: ["M12 5v14", "M5 12h14"],
+  stop: ["M6.5 5h11A1.5 1.5 0 0 1 19 6.5v11a1.5 1.5 0 0 1-1.5 1.5h-11A1.5 1.5 0 0 1 5 17.5v-11A1.5 1.5 0 0 1 6.5 5z"],
+} satisfies Record<string, readonly string[]>;
+
+export type IconName = keyof typeof ICONS;
