@@ -1,0 +1,15 @@
+import { useEffect } from "react";
+import { trackGlass } from "./glass";
+import { trackPress } from "./press";
+import { installRefractionFilter } from "./refraction";
+import { trackTilt } from "./tilt";
+
+/** While `enabled`, the refraction filter is in the document and glass, tilt and press follow the pointer. */
+export function useSurfaceEffects(enabled: boolean): void {
+  useEffect(() => {
+    if (!enabled) return;
+    installRefractionFilter(document);
+    const stops = [trackGlass(document), trackTilt(document), trackPress(document)];
+    return () => stops.forEach((stop) => stop());
+  }, [enabled]);
+}
