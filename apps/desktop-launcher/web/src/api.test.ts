@@ -37,7 +37,7 @@ describe("launcherApi", () => {
 
   it("passes a patch on as the same object", async () => {
     const bridge = installBridge(async () => null);
-    const patch = { channel: "beta" };
+    const patch = { channel: "beta" } as const;
     await launcherApi.updateSettings(patch);
     expect((bridge.mock.calls[0]![1] as { args: unknown }).args).toBe(patch);
   });

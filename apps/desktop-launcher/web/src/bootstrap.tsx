@@ -1,13 +1,22 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { applyAppearance, createTranslator, I18nProvider, readAppearance, ToastProvider } from "@harventa/ui";
 import { LauncherApp } from "./LauncherApp";
 
+/** The launcher's one translator: its own texts laid over the shared dictionary. */
+export const launcherTranslator = createTranslator({});
+
 export function mountLauncher(container: HTMLElement | null) {
+  applyAppearance(readAppearance());
   if (!container) throw new Error("#root element missing from index.html");
   const root = createRoot(container);
   root.render(
     <StrictMode>
-      <LauncherApp />
+      <I18nProvider translator={launcherTranslator}>
+        <ToastProvider>
+          <LauncherApp />
+        </ToastProvider>
+      </I18nProvider>
     </StrictMode>,
   );
   return root;
