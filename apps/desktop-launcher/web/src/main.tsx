@@ -1,3 +1,4 @@
+import "@harventa/ui/styles.css";
 import "./styles.css";
 import { mountLauncher } from "./bootstrap";
 
