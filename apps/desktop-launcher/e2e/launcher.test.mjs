@@ -85,14 +85,14 @@ describe("the launcher in its web view", () => {
   it("renders the application into #root of the entry page from the app origin", async () => {
     assert.equal(await browser.getUrl(), `${APP_ORIGIN}/index.html`);
     const page = await browser.execute(() => ({
-      rootChildren: document.getElementById("root").children.length,
+      rootChildren: [...document.getElementById("root").children].map((child) => child.className),
       brand: document.querySelector("#root .hvt-app__brand")?.textContent,
       footer: document.querySelector("#root .hvt-app__footer")?.textContent,
       ready: performance.getEntriesByName("hvt:app-ready").length,
       stylesheets: document.styleSheets.length,
     }));
     assert.deepEqual(page, {
-      rootChildren: 1,
+      rootChildren: ["hvt-app", "hvt-toasts"],
       brand: "HARVENTA DESKTOP",
       footer: "Versione 1.0.1 · build release",
       ready: 1,
