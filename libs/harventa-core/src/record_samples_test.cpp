@@ -79,7 +79,8 @@ RichText every_block() {
   }};
 }
 
-const MediaRef kServedIcon{"media/3f2a.webp", "Icona di Faro EQ", "http://hvtmedia.localhost/media/3f2a.webp"};
+const MediaRef kServedIcon{"media/3f2a.webp", "Icona di Faro EQ",
+                           "http://hvtmedia.localhost/media/3f2a.webp"};
 const MediaRef kLocalIcon{"icons/faro.png", "", std::nullopt};
 const DataSource kSource{true, false, "2026-10-23T12:00:00Z", CatalogOrigin::embedded};
 
@@ -129,18 +130,25 @@ std::vector<ActionReason> every_reason() {
 }
 
 std::vector<AnnouncementView> announcements() {
-  AnnouncementView product_news{"launch", AnnouncementKind::new_product,
-                                "Arriva Faro EQ",        every_block(),
-                                "demo-faro-eq",          AnnouncementProductLink{"demo-faro-eq"},
-                                kServedIcon,             true,
-                                "2026-10-01T00:00:00Z",  "2026-12-01T00:00:00Z"};
-  AnnouncementView external{"maintenance", AnnouncementKind::maintenance,
-                            "Manutenzione",        {},
-                            std::nullopt,          AnnouncementExternalLink{"https://status.harventa.example/"},
-                            std::nullopt,          false,
-                            "2026-10-20T00:00:00Z", std::nullopt};
-  AnnouncementView plain{"news", AnnouncementKind::news, "Novità", {},          std::nullopt,
-                         std::nullopt, std::nullopt,           false,   "2026-10-21T00:00:00Z", std::nullopt};
+  AnnouncementView product_news{"launch",
+                                AnnouncementKind::new_product,
+                                "Arriva Faro EQ",
+                                every_block(),
+                                "demo-faro-eq",
+                                AnnouncementProductLink{"demo-faro-eq"},
+                                kServedIcon,
+                                true,
+                                "2026-10-01T00:00:00Z",
+                                "2026-12-01T00:00:00Z"};
+  AnnouncementView external{
+      "maintenance",          AnnouncementKind::maintenance,
+      "Manutenzione",         {},
+      std::nullopt,           AnnouncementExternalLink{"https://status.harventa.example/"},
+      std::nullopt,           false,
+      "2026-10-20T00:00:00Z", std::nullopt};
+  AnnouncementView plain{
+      "news", AnnouncementKind::news, "Novità",    {}, std::nullopt, std::nullopt, std::nullopt,
+      false,  "2026-10-21T00:00:00Z", std::nullopt};
   return {product_news, external, plain};
 }
 
@@ -148,8 +156,8 @@ Json records() {
   Json all = Json::object();
   all["AppInfo"] = samples_of<AppInfo>(
       {{"HARVENTA DESKTOP", "1.0.1", "com.harventa.desktop", BuildChannel::release, false}});
-  all["Session"] = samples_of<Session>(
-      {SessionSignedOut{false}, SessionSignedIn{"Ada", true}, SessionExpired{"Ada"}, SessionUnavailable{}});
+  all["Session"] = samples_of<Session>({SessionSignedOut{false}, SessionSignedIn{"Ada", true},
+                                        SessionExpired{"Ada"}, SessionUnavailable{}});
   all["MediaRef"] = samples_of<MediaRef>({kServedIcon, kLocalIcon});
   Json reasons = Json::array();
   for (const ActionReason& reason : every_reason()) reasons.push_back(to_json(reason));
@@ -185,26 +193,39 @@ Json records() {
          {bare_card(), EntitlementState::not_owned, std::nullopt}},
         {true, false, "2026-10-23T12:00:00Z", CatalogOrigin::live}}});
   all["DownloadTask"] = samples_of<DownloadTask>(
-      {{"task-1", "demo-faro-eq", "Faro EQ", "1.3.0", DownloadKind::install, DownloadState::queued, 0,
-        0, 0, std::nullopt, std::nullopt, true},
+      {{"task-1", "demo-faro-eq", "Faro EQ", "1.3.0", DownloadKind::install, DownloadState::queued,
+        0, 0, 0, std::nullopt, std::nullopt, true},
        {"pkg-7", "demo-faro-eq", "Faro EQ", "1.3.0", DownloadKind::update, DownloadState::failed,
-        5000000000ull, 6000000000ull, 1048576, 120, DownloadTaskError::verification_failed, false}});
+        5000000000ull, 6000000000ull, 1048576, 120, DownloadTaskError::verification_failed,
+        false}});
   all["CatalogStatus"] = samples_of<CatalogStatus>(
       {{CatalogOrigin::live, CatalogConnection::online, "2026-10-23T12:00:00Z",
         "2026-10-23T12:05:00Z", 42, "staging", "https://api.harventa.example", 1, true},
        CatalogStatus{}});
-  all["Settings"] = samples_of<Settings>({{ChannelPreference::beta, true, false, true, 8000,
-                                           "/home/ada/.local/share/com.harventa.desktop/downloads",
-                                           PluginFolder::system, UiLanguage::it, ReduceMotion::on}});
-  all["DevState"] = samples_of<DevState>(
-      {{true, false, 250, {HostPreset::macos_arm64, Os::macos, HostArch::arm64, "14.6"}, true, false,
-        true, false, true, "2026-10-23T12:00:00Z"}});
+  all["Settings"] =
+      samples_of<Settings>({{ChannelPreference::beta, true, false, true, 8000,
+                             "/home/ada/.local/share/com.harventa.desktop/downloads",
+                             PluginFolder::system, UiLanguage::it, ReduceMotion::on}});
+  all["DevState"] =
+      samples_of<DevState>({{true,
+                             false,
+                             250,
+                             {HostPreset::macos_arm64, Os::macos, HostArch::arm64, "14.6"},
+                             true,
+                             false,
+                             true,
+                             false,
+                             true,
+                             "2026-10-23T12:00:00Z"}});
   all["OpenProductResult"] = samples_of<OpenProductResult>({{"demo-faro-eq", true}});
-  all["OpenLinkResult"] = samples_of<OpenLinkResult>({{"https://www.harventa.example/", false, true}});
-  all["IpcError"] = samples_of<IpcError>(
-      {ipc_error(IpcErrorCode::offline),
-       {IpcErrorCode::invalid_input, false, {{"invalid_value", "/bandwidth_limit_kbps", std::nullopt}}},
-       {IpcErrorCode::invalid_input, false, {{"invalid_value", "/text", 0}}}});
+  all["OpenLinkResult"] =
+      samples_of<OpenLinkResult>({{"https://www.harventa.example/", false, true}});
+  all["IpcError"] =
+      samples_of<IpcError>({ipc_error(IpcErrorCode::offline),
+                            {IpcErrorCode::invalid_input,
+                             false,
+                             {{"invalid_value", "/bandwidth_limit_kbps", std::nullopt}}},
+                            {IpcErrorCode::invalid_input, false, {{"invalid_value", "/text", 0}}}});
   return all;
 }
 
@@ -216,12 +237,9 @@ Json arguments() {
   args["ProductArgs"] = {{"product_id", "demo-faro-eq"}};
   args["TaskArgs"] = {{"task_id", "task-1"}};
   args["LinkArgs"] = {{"url", "https://www.harventa.example/"}};
-  args["CatalogQuery"] = {{"text", "eq"},
-                          {"kinds", {"plugin", "bundle"}},
-                          {"os", {"macos"}},
-                          {"formats", {"vst3", "clap"}},
-                          {"categories", {"eq"}},
-                          {"license", {"free", "owned"}},
+  args["CatalogQuery"] = {{"text", "eq"},         {"kinds", {"plugin", "bundle"}},
+                          {"os", {"macos"}},      {"formats", {"vst3", "clap"}},
+                          {"categories", {"eq"}}, {"license", {"free", "owned"}},
                           {"sort", "title"}};
   args["SettingsPatch"] = {{"channel", "beta"},         {"autostart", true},
                            {"notifications", false},    {"auto_download_updates", true},
@@ -271,7 +289,8 @@ TEST(RecordSamples, CommittedFileMatchesWhatTheRecordsWrite) {
   const std::string text = write_json_pretty(document) + "\n";
 
   const char* rewrite = std::getenv("HARVENTA_WRITE_RECORD_SAMPLES");
-  if (rewrite != nullptr && std::string_view(rewrite) == "1") harventa::testing::write_text_file(path, text);
+  if (rewrite != nullptr && std::string_view(rewrite) == "1")
+    harventa::testing::write_text_file(path, text);
   EXPECT_EQ(harventa::testing::read_text_file(path), text)
       << path << " is out of date: rerun this test with HARVENTA_WRITE_RECORD_SAMPLES=1, then "
       << "make the page's record types match";

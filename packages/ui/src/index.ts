@@ -22,6 +22,7 @@ export type { AppearancePickerProps } from "./appearance/AppearancePicker";
 
 export { ICONS } from "./kit/icons";
 export type { IconName } from "./kit/icons";
+export { tintOf } from "./kit/art";
 export { Icon } from "./kit/Icon";
 export type { IconProps, IconSize } from "./kit/Icon";
 export { Badge, Button, IconButton, Spinner, StatusPill } from "./kit/Button";
