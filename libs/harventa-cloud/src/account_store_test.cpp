@@ -15,8 +15,8 @@ namespace harventa::cloud {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::AuthorizeOutcome;
-using testing::TestResponse;
+using test_support::AuthorizeOutcome;
+using test_support::TestResponse;
 
 const std::string kAccountId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
@@ -26,7 +26,7 @@ TestResponse status(int code) {
   return response;
 }
 
-class AccountStoreTest : public testing::SignInFixture {};
+class AccountStoreTest : public test_support::SignInFixture {};
 
 TEST_F(AccountStoreTest, SignsInWritesAProtectedFileAndKeepsItAcrossARestart) {
   auto store = open_store();
@@ -46,7 +46,7 @@ TEST_F(AccountStoreTest, SignsInWritesAProtectedFileAndKeepsItAcrossARestart) {
   struct stat info {};
   ASSERT_EQ(::stat(account_file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  const std::string protected_text = testing::read_text_file(account_file()).value_or("");
+  const std::string protected_text = test_support::read_text_file(account_file()).value_or("");
   EXPECT_TRUE(protected_text.starts_with("PROT"));
   auto stored = read_account_file(account_file(), *protector);
   ASSERT_TRUE(stored);

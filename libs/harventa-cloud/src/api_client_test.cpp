@@ -12,13 +12,13 @@
 namespace harventa::cloud {
 namespace {
 
-using testing::CloudRoutes;
-using testing::TestResponse;
-using testing::TestService;
+using test_support::CloudRoutes;
+using test_support::TestResponse;
+using test_support::TestService;
 
 using namespace std::chrono_literals;
 
-TestResponse respond(int status, std::string body, testing::HeaderPairs headers = {}) {
+TestResponse respond(int status, std::string body, test_support::HeaderPairs headers = {}) {
   TestResponse response;
   response.status = status;
   response.body = std::move(body);
@@ -32,7 +32,7 @@ std::string minimal_snapshot(std::string_view padding = "") {
          std::string(padding) + R"("],"releases":[],"announcements":[]})";
 }
 
-class ApiClientTest : public ::testing::Test {
+class ApiClientTest : public testing::Test {
  protected:
   ApiClient client(std::chrono::milliseconds wait_limit = 30s) {
     auto made = new_api_client(service.base_url(), {wait_limit});
@@ -127,33 +127,33 @@ TEST_F(ApiClientTest, IgnoresProxySettingsOfTheEnvironment) {
 }
 
 TEST_F(ApiClientTest, PrintsNothingOfARequest) {
-  ::testing::internal::CaptureStderr();
-  ::testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   auto answer = send_and_read(client(), "GET", "/v1/health",
                               {{"authorization", "Bearer secret-token-1"}}, std::nullopt, 1024);
-  std::string printed = ::testing::internal::GetCapturedStdout();
-  printed += ::testing::internal::GetCapturedStderr();
+  std::string printed = testing::internal::GetCapturedStdout();
+  printed += testing::internal::GetCapturedStderr();
   ASSERT_TRUE(answer.has_value()) << answer.error().describe();
   EXPECT_EQ(service.requests().back().header("authorization"), "Bearer secret-token-1");
   EXPECT_EQ(printed, "");
 }
 
 TEST_F(ApiClientTest, WaitLimitAppliesToEachWaitNotToTheWholeTransfer) {
-  TestResponse slow_head = respond(200, testing::health_body());
+  TestResponse slow_head = respond(200, test_support::health_body());
   slow_head.fault.head_delay = 1500ms;
   service.script("/v1/health", slow_head);
   auto timed_out = fetch_health(client(300ms));
   ASSERT_FALSE(timed_out.has_value());
   EXPECT_EQ(timed_out.error().kind, ApiError::Kind::Network);
 
-  TestResponse dripping = respond(200, testing::health_body());
+  TestResponse dripping = respond(200, test_support::health_body());
   dripping.fault.drip_bytes = 20;
   dripping.fault.drip_pause = 100ms;  // about a second in all
   service.script("/v1/health", dripping);
   auto health = fetch_health(client(500ms));
   EXPECT_TRUE(health.has_value()) << health.error().describe();
 
-  TestResponse stalled = respond(200, testing::health_body());
+  TestResponse stalled = respond(200, test_support::health_body());
   stalled.fault.drip_bytes = 40;
   stalled.fault.drip_pause = 1500ms;
   service.script("/v1/health", stalled);
@@ -215,7 +215,7 @@ TEST_F(ApiClientTest, RefusedAnswersCarryTheEnvelopeWhenReadable) {
 
   const std::string unreadable_bodies[] = {
       "not json",
-      testing::error_envelope("gone_fishing", "unknown code"),
+      test_support::error_envelope("gone_fishing", "unknown code"),
       R"({"error":{"code":"internal","message":")" + std::string(64 * 1024, 'm') + "\"," +
           R"("request_id":"req-12345"}})",
   };
@@ -268,7 +268,7 @@ TEST_F(ApiClientTest, SnapshotAcceptsOnly200And304) {
 }
 
 TEST_F(ApiClientTest, SendsHeadersAndBodiesAsGiven) {
-  service.on("POST", "/echo", [](const testing::TestRequest& request) {
+  service.on("POST", "/echo", [](const test_support::TestRequest& request) {
     return respond(201, request.body, {{"x-weird", "caf\xc3\xa9"}, {"x-plain", "yes"}});
   });
   auto answer = send_and_read(client(), "POST", "/echo",
@@ -290,7 +290,7 @@ TEST_F(ApiClientTest, SendsHeadersAndBodiesAsGiven) {
 }
 
 TEST_F(ApiClientTest, LargeRequestBodyHasOneLimitForTheWholeRequest) {
-  service.on("POST", "/upload", [](const testing::TestRequest& request) {
+  service.on("POST", "/upload", [](const test_support::TestRequest& request) {
     return respond(200, std::to_string(request.body.size()));
   });
   TestResponse slow = respond(200, "slow");

@@ -12,8 +12,8 @@ namespace harventa::cloud {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::raw_http_exchange;
-using testing::raw_http_get;
+using test_support::raw_http_exchange;
+using test_support::raw_http_get;
 
 BoundListener bind_any() {
   const std::uint16_t any[] = {0};

@@ -12,11 +12,11 @@ namespace harventa::cloud {
 namespace {
 
 void BM_SyncSnapshotOf1000Products(benchmark::State& state) {
-  testing::TestService service;
-  testing::CloudRoutes routes(service);
-  std::string body = testing::synthetic_snapshot(1000);
+  test_support::TestService service;
+  test_support::CloudRoutes routes(service);
+  std::string body = test_support::synthetic_snapshot(1000);
   routes.set_snapshot(body, "\"bench\"");
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   ApiClient client = new_api_client(service.base_url()).value();
 
   for (auto _ : state) {

@@ -7,7 +7,7 @@
 namespace harventa::cloud {
 namespace {
 
-using testing::TempFolder;
+using test_support::TempFolder;
 
 constexpr std::string_view base = "https://api.example.com";
 
@@ -53,11 +53,11 @@ TEST(CatalogCache, UnusableFilesAreDeletedAndGiveNoCache) {
       replace_all(std::string(base), "https://other.example.com"),
   };
   for (const std::string& text : unusable) {
-    testing::write_text_file(cache.file, text);
+    test_support::write_text_file(cache.file, text);
     EXPECT_FALSE(load_catalog_cache(cache, base).has_value()) << text;
     EXPECT_FALSE(std::filesystem::exists(cache.file)) << text;
   }
-  testing::write_text_file(cache.file, good);
+  test_support::write_text_file(cache.file, good);
   EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
 
   std::filesystem::remove(cache.file);
@@ -71,10 +71,11 @@ TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
   CatalogCache cache = new_catalog_cache(folder.path());
   std::string good = write_cache_file({1, std::string(base), "s", std::nullopt, sample_snapshot()});
   // White space after the document keeps it valid and sets its size exactly.
-  testing::write_text_file(cache.file, good + std::string(catalog_cache_limit - good.size(), ' '));
+  test_support::write_text_file(cache.file,
+                                good + std::string(catalog_cache_limit - good.size(), ' '));
   EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
-  testing::write_text_file(cache.file,
-                           good + std::string(catalog_cache_limit - good.size() + 1, ' '));
+  test_support::write_text_file(cache.file,
+                                good + std::string(catalog_cache_limit - good.size() + 1, ' '));
   EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
   EXPECT_FALSE(std::filesystem::exists(cache.file));
 }
@@ -83,7 +84,7 @@ TEST(CatalogCache, StaleTemporaryFileDoesNotDisturbLoading) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
   ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), std::nullopt, "s"));
-  testing::write_text_file(folder.path() / "catalog-snapshot-v1.tmp", "{half");
+  test_support::write_text_file(folder.path() / "catalog-snapshot-v1.tmp", "{half");
   EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
 }
 

@@ -19,23 +19,22 @@ namespace {
 using core::CatalogConnection;
 using core::CatalogOrigin;
 using namespace std::chrono_literals;
-namespace fixtures = testing;
 
 Snapshot snapshot_of(const std::string& body) { return read_snapshot(body).value(); }
 
 TEST(CheckSnapshot, DropsAndCountsBadItemsOnly) {
-  core::Json broken_product = fixtures::product_manifest("broken");
+  core::Json broken_product = test_support::product_manifest("broken");
   broken_product.erase("title");
-  core::Json broken_announcement = fixtures::announcement_manifest("ann-x", "kept");
+  core::Json broken_announcement = test_support::announcement_manifest("ann-x", "kept");
   broken_announcement["priority"] = "high";
-  std::string body = fixtures::snapshot_body(
-      3, {fixtures::product_manifest("kept"), broken_product},
-      {{fixtures::release_manifest("kept", "1.0.0"), 25},
-       {fixtures::release_manifest("kept", "1.1.0"), 100},
-       {fixtures::release_manifest("broken", "1.0.0"), 5},
-       {fixtures::release_manifest("nowhere", "1.0.0"), 100},
+  std::string body = test_support::snapshot_body(
+      3, {test_support::product_manifest("kept"), broken_product},
+      {{test_support::release_manifest("kept", "1.0.0"), 25},
+       {test_support::release_manifest("kept", "1.1.0"), 100},
+       {test_support::release_manifest("broken", "1.0.0"), 5},
+       {test_support::release_manifest("nowhere", "1.0.0"), 100},
        {core::Json("not a manifest"), 100}},
-      {fixtures::announcement_manifest("ann-1", "kept"), broken_announcement});
+      {test_support::announcement_manifest("ann-1", "kept"), broken_announcement});
 
   CheckedSnapshot checked = check_snapshot(snapshot_of(body));
   EXPECT_EQ(checked.dropped_items, 5u);
@@ -55,7 +54,7 @@ TEST(CheckSnapshot, DropsAndCountsBadItemsOnly) {
 TEST(EmbeddedCatalog, FixedContentsAndSimulatedConnection) {
   CatalogContents contents;
   contents.products.push_back(
-      core::parse_product_manifest(fixtures::product_manifest("p")).value());
+      core::parse_product_manifest(test_support::product_manifest("p")).value());
   auto handle = new_embedded_catalog(std::move(contents), CatalogOrigin::embedded);
   CatalogState state = handle->catalog_state();
   EXPECT_EQ(state.origin, CatalogOrigin::embedded);
@@ -81,7 +80,7 @@ TEST(EmbeddedCatalog, FixedContentsAndSimulatedConnection) {
   }
 }
 
-class CatalogServiceTest : public ::testing::Test {
+class CatalogServiceTest : public testing::Test {
  protected:
   std::shared_ptr<CatalogService> open_on(const std::string& base) {
     return open_catalog_service(std::make_unique<ApiClient>(new_api_client(base).value()),
@@ -90,15 +89,15 @@ class CatalogServiceTest : public ::testing::Test {
   std::shared_ptr<CatalogService> open_live() { return open_on(service.base_url()); }
 
   std::string one_product_snapshot(std::uint64_t revision) {
-    return fixtures::snapshot_body(revision, {fixtures::product_manifest("p")},
-                                   {{fixtures::release_manifest("p", "1.0.0"), 100}}, {});
+    return test_support::snapshot_body(revision, {test_support::product_manifest("p")},
+                                       {{test_support::release_manifest("p", "1.0.0"), 100}}, {});
   }
 
   std::size_t snapshot_requests() const { return service.request_count("/v1/catalog/snapshot"); }
 
-  fixtures::TempFolder folder;
-  fixtures::TestService service;
-  fixtures::CloudRoutes routes{service};
+  test_support::TempFolder folder;
+  test_support::TestService service;
+  test_support::CloudRoutes routes{service};
 };
 
 TEST_F(CatalogServiceTest, StartsFromAValidCacheWithoutNetwork) {
@@ -129,7 +128,7 @@ TEST_F(CatalogServiceTest, StartsEmptyWithoutAUsableCacheOrNetwork) {
   CatalogCache cache = new_catalog_cache(folder.path() / "cache");
   const std::function<void()> set_ups[] = {
       [] {},
-      [&] { fixtures::write_text_file(cache.file, "{\"format\":1,"); },
+      [&] { test_support::write_text_file(cache.file, "{\"format\":1,"); },
       [&] {
         ASSERT_TRUE(save_catalog_cache(cache, "https://other.example.com",
                                        snapshot_of(one_product_snapshot(3)), std::nullopt,
@@ -210,7 +209,8 @@ TEST_F(CatalogServiceTest, SimulatedFailuresMakeNoRequest) {
 }
 
 TEST_F(CatalogServiceTest, UnusableAnswerIsAServerError) {
-  service.script("/v1/catalog/snapshot", fixtures::TestResponse{200, {}, "{\"broken\":", true, {}});
+  service.script("/v1/catalog/snapshot",
+                 test_support::TestResponse{200, {}, "{\"broken\":", true, {}});
   auto catalog = open_live();
   sync_catalog_once(*catalog);
   EXPECT_EQ(catalog->catalog_state().connection, CatalogConnection::server_error);
@@ -218,12 +218,12 @@ TEST_F(CatalogServiceTest, UnusableAnswerIsAServerError) {
 }
 
 TEST_F(CatalogServiceTest, FailedCacheSaveIsPrintedAndTheSnapshotStillApplies) {
-  fixtures::write_text_file(folder.path() / "cache", "a file where the folder should be");
+  test_support::write_text_file(folder.path() / "cache", "a file where the folder should be");
   routes.set_snapshot(one_product_snapshot(4), "\"x\"");
   auto catalog = open_live();
-  ::testing::internal::CaptureStderr();
+  testing::internal::CaptureStderr();
   sync_catalog_once(*catalog);
-  std::string printed = ::testing::internal::GetCapturedStderr();
+  std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(printed.starts_with("[harventa] catalog cache not saved: ")) << printed;
   EXPECT_EQ(catalog->catalog_state().revision, 4u);
   EXPECT_EQ(catalog->catalog_state().origin, CatalogOrigin::live);
@@ -241,7 +241,7 @@ TEST_F(CatalogServiceTest, ThreadRunsAtOnceAndOneMorePassAfterARefreshDuringAPas
   ASSERT_TRUE(wait_for([&] { return !catalog->catalog_state().refreshing; }));
   EXPECT_EQ(snapshot_requests(), 1u);
 
-  fixtures::TestResponse slow{304, {}, {}, true, {}};
+  test_support::TestResponse slow{304, {}, {}, true, {}};
   slow.fault.head_delay = 400ms;
   service.script("/v1/catalog/snapshot", slow);
   catalog->request_refresh();

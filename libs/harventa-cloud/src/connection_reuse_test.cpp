@@ -10,14 +10,14 @@
 namespace harventa::cloud {
 namespace {
 
-using testing::TestResponse;
-using testing::TestService;
+using test_support::TestResponse;
+using test_support::TestService;
 
-class ConnectionReuseTest : public ::testing::Test {
+class ConnectionReuseTest : public testing::Test {
  protected:
   ConnectionReuseTest() {
     service.set_keep_alive(true);
-    service.on("GET", "/ping", [](const testing::TestRequest&) {
+    service.on("GET", "/ping", [](const test_support::TestRequest&) {
       TestResponse response;
       response.body = "pong";
       return response;

@@ -15,19 +15,19 @@ namespace harventa::cloud {
 namespace {
 
 TEST(CatalogFolder, ServesManifestsAndMediaAsTheService) {
-  testing::TempFolder folder;
-  testing::write_text_file(folder.path() / "products" / "a.json",
-                           core::write_json(testing::product_manifest("alpha")));
-  testing::write_text_file(folder.path() / "releases" / "a-1.json",
-                           core::write_json(testing::release_manifest("alpha", "1.0.0")));
-  testing::write_text_file(folder.path() / "products" / "notes.txt", "ignored");
+  test_support::TempFolder folder;
+  test_support::write_text_file(folder.path() / "products" / "a.json",
+                                core::write_json(test_support::product_manifest("alpha")));
+  test_support::write_text_file(folder.path() / "releases" / "a-1.json",
+                                core::write_json(test_support::release_manifest("alpha", "1.0.0")));
+  test_support::write_text_file(folder.path() / "products" / "notes.txt", "ignored");
   std::string image = "png bytes";
   std::string reference = core::hex_lower(core::sha256_bytes(image)) + ".png";
-  testing::write_text_file(folder.path() / "media" / reference, image);
+  test_support::write_text_file(folder.path() / "media" / reference, image);
 
-  testing::TestService service;
-  testing::CloudRoutes routes(service);
-  ASSERT_TRUE(testing::serve_catalog_folder(routes, folder.path()));
+  test_support::TestService service;
+  test_support::CloudRoutes routes(service);
+  ASSERT_TRUE(test_support::serve_catalog_folder(routes, folder.path()));
   ApiClient client = new_api_client(service.base_url()).value();
 
   auto fetched = fetch_catalog_snapshot(client, std::nullopt);
@@ -42,14 +42,14 @@ TEST(CatalogFolder, ServesManifestsAndMediaAsTheService) {
 }
 
 TEST(CatalogFolder, BrokenManifestFileIsReported) {
-  testing::TempFolder folder;
-  testing::write_text_file(folder.path() / "products" / "bad.json", "{\"a\":1,\"a\":2}");
-  testing::TestService service;
-  testing::CloudRoutes routes(service);
-  auto served = testing::serve_catalog_folder(routes, folder.path());
+  test_support::TempFolder folder;
+  test_support::write_text_file(folder.path() / "products" / "bad.json", "{\"a\":1,\"a\":2}");
+  test_support::TestService service;
+  test_support::CloudRoutes routes(service);
+  auto served = test_support::serve_catalog_folder(routes, folder.path());
   ASSERT_FALSE(served.has_value());
   EXPECT_NE(served.error().find("bad.json"), std::string::npos);
-  EXPECT_FALSE(testing::serve_catalog_folder(routes, folder.path() / "missing"));
+  EXPECT_FALSE(test_support::serve_catalog_folder(routes, folder.path() / "missing"));
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ struct BenchService {
                 static_cast<std::streamsize>(block.size() * 8));
     }
     out.close();
-    service = std::make_unique<cloud::testing::TestService>();
-    site = std::make_unique<cloud::testing::SiteRoutes>(*service);
-    cloud::testing::SitePackage package;
+    service = std::make_unique<cloud::test_support::TestService>();
+    site = std::make_unique<cloud::test_support::SiteRoutes>(*service);
+    cloud::test_support::SitePackage package;
     package.product_id = product_id;
     package.file_name = "bench-package.bin";
     package.file = package_file;
@@ -67,8 +67,8 @@ struct BenchService {
   std::string base;
   std::string product_id = "bench-package";
   std::filesystem::path package_file;
-  std::unique_ptr<cloud::testing::TestService> service;
-  std::unique_ptr<cloud::testing::SiteRoutes> site;
+  std::unique_ptr<cloud::test_support::TestService> service;
+  std::unique_ptr<cloud::test_support::SiteRoutes> site;
 };
 
 void BM_DownloadAndVerify(benchmark::State& state) {

@@ -11,8 +11,8 @@
 namespace harventa::cloud {
 namespace {
 
-using testing::SitePackage;
-using testing::TestResponse;
+using test_support::SitePackage;
+using test_support::TestResponse;
 
 std::string package_bytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -20,7 +20,7 @@ std::string package_bytes(std::size_t size) {
   return bytes;
 }
 
-TestResponse answer(int status, testing::HeaderPairs headers, std::string body) {
+TestResponse answer(int status, test_support::HeaderPairs headers, std::string body) {
   TestResponse response;
   response.status = status;
   response.headers = std::move(headers);
@@ -30,7 +30,7 @@ TestResponse answer(int status, testing::HeaderPairs headers, std::string body) 
 
 const DownloadAuthorizeRequest kRequest{"comp-1", "1.0.0", core::Os::windows, core::Arch::x64};
 
-class DownloadClientTest : public testing::SignInFixture {
+class DownloadClientTest : public test_support::SignInFixture {
  protected:
   DownloadClientTest() {
     SitePackage package;
@@ -57,8 +57,8 @@ class DownloadClientTest : public testing::SignInFixture {
     });
   }
 
-  std::vector<testing::TestRequest> file_requests() const {
-    std::vector<testing::TestRequest> found;
+  std::vector<test_support::TestRequest> file_requests() const {
+    std::vector<test_support::TestRequest> found;
     for (auto& r : service.requests()) {
       if (r.path.starts_with("/v1/downloads/") && r.path != "/v1/downloads/authorize") {
         found.push_back(r);
@@ -81,7 +81,7 @@ TEST_F(DownloadClientTest, DownloadsTheWholeFileWithTheBearerToken) {
   EXPECT_EQ(service.requests().at(0).body,
             R"({"product_id":"comp-1","version":"1.0.0","os":"windows","arch":"x64"})");
   ASSERT_TRUE(download(g));
-  EXPECT_EQ(testing::read_text_file(partial), bytes);
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
   EXPECT_EQ(progress.front(), 0u);
   EXPECT_EQ(progress.back(), bytes.size());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -101,7 +101,7 @@ TEST_F(DownloadClientTest, ResumesACutTransferWithARangeTiedToTheEntityTag) {
 
   const DownloadGrant g = grant();
   ASSERT_TRUE(download(g));
-  EXPECT_EQ(testing::read_text_file(partial), bytes);
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
   const auto resumed = file_requests().back();
   EXPECT_EQ(resumed.header("range"), "bytes=300000-");
   EXPECT_EQ(resumed.header("if-range"), "\"" + g.sha256 + "\"");
@@ -117,7 +117,7 @@ TEST_F(DownloadClientTest, AnotherEntityEmptiesThePartialFileAndTheNextTryStarts
 
   ASSERT_TRUE(download(grant()));
   EXPECT_FALSE(file_requests().back().header("range"));
-  EXPECT_EQ(testing::read_text_file(partial), bytes);
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
 }
 
 TEST_F(DownloadClientTest, WrongBytesAreCaughtByTheGrantsDigest) {
@@ -131,7 +131,7 @@ TEST_F(DownloadClientTest, TrimsOrSkipsByThePartialFilesLength) {
   std::ofstream(partial, std::ios::binary) << bytes << "extra";
   ASSERT_TRUE(download(grant()));
   EXPECT_FALSE(file_requests().back().header("range"));
-  EXPECT_EQ(testing::read_text_file(partial), bytes);
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
 }
 
 TEST_F(DownloadClientTest, RefusesBrokenFileAnswersAndEmptiesThePartialFile) {
@@ -166,7 +166,7 @@ TEST_F(DownloadClientTest, RefusesBrokenFileAnswersAndEmptiesThePartialFile) {
   std::ofstream(partial, std::ios::binary | std::ios::trunc) << std::string(10, 'z');
   service.script(path, answer(200, {{"etag", etag}}, bytes));
   ASSERT_TRUE(download(g));
-  EXPECT_EQ(testing::read_text_file(partial), bytes);
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
 }
 
 TEST_F(DownloadClientTest, MapsStatusesAndStopsWhenAsked) {
@@ -208,7 +208,7 @@ TEST_F(DownloadClientTest, RefusesWithoutRequestWhatItCannotAuthorize) {
 }
 
 TEST_F(DownloadClientTest, SignsWithADeviceKeyAfterOneHealthRequest) {
-  testing::CloudRoutes cloud(service);
+  test_support::CloudRoutes cloud(service);
   std::vector<std::uint8_t> scalar(32, 0x11);
   auto key = std::make_shared<DeviceKey>(DeviceKey{"dev-7", DeviceKeyKind::test_download,
                                                    P256PrivateKey::from_scalar(scalar).value()});
@@ -251,7 +251,8 @@ TEST_F(DownloadClientTest, ServesAPackagesFolderFromDiskWithRanges) {
   const std::filesystem::path packages = folder / "packages";
   std::filesystem::create_directory(packages);
   std::ofstream(packages / "disk-pkg.bin", std::ios::binary) << bytes;
-  EXPECT_EQ(testing::serve_packages_folder(site, packages), std::vector<std::string>{"disk-pkg"});
+  EXPECT_EQ(test_support::serve_packages_folder(site, packages),
+            std::vector<std::string>{"disk-pkg"});
   auto anonymous = new_download_client(new_api_client(service.base_url()).value()).value();
   const DownloadAuthorizeRequest request{"disk-pkg", "1.0.0", core::Os::macos,
                                          core::Arch::universal};
@@ -266,7 +267,7 @@ TEST_F(DownloadClientTest, ServesAPackagesFolderFromDiskWithRanges) {
   EXPECT_EQ(std::filesystem::file_size(partial), 123'457u);
   ASSERT_TRUE(download_with_grant(anonymous, authorize_download(anonymous, request).value(),
                                   partial, keep_going));
-  EXPECT_EQ(testing::read_text_file(partial), bytes);
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
   EXPECT_EQ(file_requests().back().header("range"), "bytes=123457-");
 }
 

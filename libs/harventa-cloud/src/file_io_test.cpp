@@ -10,12 +10,12 @@
 namespace harventa::cloud {
 namespace {
 
-using testing::TempFolder;
+using test_support::TempFolder;
 
 TEST(ReadFileLimited, AcceptsExactlyTheLimit) {
   TempFolder folder;
   auto path = folder.path() / "f.bin";
-  testing::write_text_file(path, std::string(1000, 'a'));
+  test_support::write_text_file(path, std::string(1000, 'a'));
   EXPECT_EQ(read_file_limited(path, 1000).value().size(), 1000u);
   auto over = read_file_limited(path, 999);
   ASSERT_FALSE(over.has_value());
@@ -29,7 +29,7 @@ TEST(WriteFileReplacing, CreatesFoldersAndReplacesWithoutLeftovers) {
   auto path = folder.path() / "a" / "b" / "data.json";
   ASSERT_TRUE(write_file_replacing(path, "old"));
   ASSERT_TRUE(write_file_replacing(path, "new"));
-  EXPECT_EQ(testing::read_text_file(path), "new");
+  EXPECT_EQ(test_support::read_text_file(path), "new");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
 
@@ -48,7 +48,7 @@ TEST(WriteFileReplacing, ConcurrentWritersNeverCorruptTheTarget) {
   }
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(failures, 0);
-  EXPECT_EQ(testing::read_text_file(path), content);
+  EXPECT_EQ(test_support::read_text_file(path), content);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
@@ -59,7 +59,7 @@ TEST(WriteFileReplacing, FailureLeavesTheOldFileAndNoTemporary) {
   std::filesystem::create_directory(folder.path() / "blocker");
   EXPECT_FALSE(write_file_replacing(folder.path() / "blocker", "x"));  // a folder as target
   EXPECT_FALSE(write_file_replacing(path / "child", "x"));             // a file as folder
-  EXPECT_EQ(testing::read_text_file(path), "old");
+  EXPECT_EQ(test_support::read_text_file(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 

@@ -14,15 +14,15 @@ std::string reference_of(std::string_view bytes, std::string_view extension) {
   return core::hex_lower(core::sha256_bytes(bytes)) + "." + std::string(extension);
 }
 
-class MediaCacheTest : public ::testing::Test {
+class MediaCacheTest : public testing::Test {
  protected:
   MediaCache cache_with_client() {
     return new_media_cache(folder.path(), new_api_client(service.base_url()).value());
   }
 
-  testing::TempFolder folder;
-  testing::TestService service;
-  testing::CloudRoutes routes{service};
+  test_support::TempFolder folder;
+  test_support::TestService service;
+  test_support::CloudRoutes routes{service};
   const std::string image = "\xff\xd8\xff jpeg bytes";
   const std::string reference = reference_of(image, "png");
 };
@@ -57,7 +57,7 @@ TEST_F(MediaCacheTest, FetchesChecksStoresThenServesFromDisk) {
   ASSERT_TRUE(first.has_value()) << first.error().describe();
   EXPECT_EQ(first->bytes, image);
   EXPECT_EQ(first->content_type, "image/png");  // from the name, not the bytes
-  EXPECT_EQ(testing::read_text_file(folder.path() / "media" / reference), image);
+  EXPECT_EQ(test_support::read_text_file(folder.path() / "media" / reference), image);
 
   auto second = get_media(cache, reference);
   ASSERT_TRUE(second.has_value());
@@ -68,11 +68,11 @@ TEST_F(MediaCacheTest, DamagedOrOversizedStoredFileIsFetchedAgain) {
   routes.put_media(reference, image);
   MediaCache cache = cache_with_client();
   for (const std::string& stored : {image + "x", std::string(media_file_limit + 1, 'q')}) {
-    testing::write_text_file(cache.folder / reference, stored);
+    test_support::write_text_file(cache.folder / reference, stored);
     auto result = get_media(cache, reference);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->bytes, image);
-    EXPECT_EQ(testing::read_text_file(cache.folder / reference), image);
+    EXPECT_EQ(test_support::read_text_file(cache.folder / reference), image);
   }
   EXPECT_EQ(service.request_count("/v1/media/" + reference), 2u);
 }
@@ -92,7 +92,7 @@ TEST_F(MediaCacheTest, WithoutClientOnlyStoredFilesAreServed) {
   EXPECT_EQ(missing.error().kind, MediaError::Kind::Api);
   EXPECT_EQ(missing.error().api->text, "no API");
 
-  testing::write_text_file(cache.folder / reference, image);
+  test_support::write_text_file(cache.folder / reference, image);
   EXPECT_EQ(get_media(cache, reference).value().bytes, image);
 }
 
@@ -103,7 +103,7 @@ TEST_F(MediaCacheTest, ServiceRefusalAndStoreFailureAreReported) {
   EXPECT_EQ(refused.error().api->status, 404);
 
   routes.put_media(reference, image);
-  testing::write_text_file(folder.path() / "media", "a file where the folder should be");
+  test_support::write_text_file(folder.path() / "media", "a file where the folder should be");
   auto unstored = get_media(cache_with_client(), reference);
   ASSERT_FALSE(unstored.has_value());
   EXPECT_EQ(unstored.error().kind, MediaError::Kind::LocalFile);

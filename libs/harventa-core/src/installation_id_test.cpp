@@ -9,9 +9,9 @@
 namespace harventa::core {
 namespace {
 
-using testing::read_text_file;
-using testing::TempFolder;
-using testing::write_text_file;
+using test_support::read_text_file;
+using test_support::TempFolder;
+using test_support::write_text_file;
 
 bool is_lower_hex_id(const std::string& id) {
   return id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {

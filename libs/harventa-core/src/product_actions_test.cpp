@@ -10,9 +10,9 @@
 namespace harventa::core {
 namespace {
 
-using testing::artifact;
-using testing::host;
-using testing::release;
+using test_support::artifact;
+using test_support::host;
+using test_support::release;
 using A = PrimaryAction;
 using R = ActionReasonCode;
 using S = ProductState;

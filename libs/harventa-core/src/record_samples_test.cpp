@@ -290,8 +290,8 @@ TEST(RecordSamples, CommittedFileMatchesWhatTheRecordsWrite) {
 
   const char* rewrite = std::getenv("HARVENTA_WRITE_RECORD_SAMPLES");
   if (rewrite != nullptr && std::string_view(rewrite) == "1")
-    harventa::testing::write_text_file(path, text);
-  EXPECT_EQ(harventa::testing::read_text_file(path), text)
+    harventa::test_support::write_text_file(path, text);
+  EXPECT_EQ(harventa::test_support::read_text_file(path), text)
       << path << " is out of date: rerun this test with HARVENTA_WRITE_RECORD_SAMPLES=1, then "
       << "make the page's record types match";
 }

@@ -9,9 +9,9 @@
 namespace harventa::core {
 namespace {
 
-using testing::artifact;
-using testing::host;
-using testing::release;
+using test_support::artifact;
+using test_support::host;
+using test_support::release;
 
 constexpr auto kWin = Os::windows;
 constexpr auto kMac = Os::macos;

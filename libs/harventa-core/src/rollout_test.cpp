@@ -32,8 +32,8 @@ TEST(RolloutBucket, HashesTheThreeTextsEachFollowedByAZeroByte) {
 namespace harventa::core {
 namespace {
 
-using testing::artifact;
-using testing::release;
+using test_support::artifact;
+using test_support::release;
 
 TEST(ReleaseInRollout, ShowsAReleaseWhenTheBucketIsBelowItsPercentage) {
   // Unit "abc" falls into bucket 15 for def 1.0.0.

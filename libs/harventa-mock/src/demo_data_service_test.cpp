@@ -17,9 +17,9 @@ namespace {
 TEST(DemoDataFolder, IsTheCatalogOfTheDevService) {
   const char* source_dir = std::getenv("HARVENTA_TEST_SOURCE_DIR");
   ASSERT_NE(source_dir, nullptr);
-  cloud::testing::TestService service;
-  cloud::testing::CloudRoutes routes(service);
-  auto served = cloud::testing::serve_catalog_folder(
+  cloud::test_support::TestService service;
+  cloud::test_support::CloudRoutes routes(service);
+  auto served = cloud::test_support::serve_catalog_folder(
       routes, std::filesystem::path(source_dir) / "libs/harventa-mock/demo-data");
   ASSERT_TRUE(served) << served.error();
 

@@ -320,8 +320,7 @@ TEST(DemoDatasetLoader, GroupsByTheFirstPathComponent) {
 
 TEST(DemoDatasetLoader, AnInvalidDataSetStopsTheProgram) {
   EXPECT_EXIT(panic_invalid_demo_dataset({"mock/account.json", "missing"}),
-              ::testing::ExitedWithCode(101),
-              "^invalid demo dataset: mock/account.json: missing\n");
+              testing::ExitedWithCode(101), "^invalid demo dataset: mock/account.json: missing\n");
 }
 
 }  // namespace

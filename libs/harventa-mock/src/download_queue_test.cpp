@@ -24,7 +24,7 @@ core::DownloadRequest request(std::string product_id, std::uint64_t size,
   return r;
 }
 
-class DownloadQueueTest : public ::testing::Test {
+class DownloadQueueTest : public testing::Test {
  protected:
   DownloadState state_of(const std::string& id) const { return queue.view(id).value().state; }
   std::vector<CompletedDownload> tick_at(std::uint64_t ms, bool offline = false) {

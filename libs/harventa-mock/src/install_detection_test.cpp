@@ -7,11 +7,11 @@
 namespace harventa::mock {
 namespace {
 
-using harventa::testing::TempFolder;
-using harventa::testing::write_text_file;
+using harventa::test_support::TempFolder;
+using harventa::test_support::write_text_file;
 namespace fs = std::filesystem;
 
-class InstallDetection : public ::testing::Test {
+class InstallDetection : public testing::Test {
  protected:
   FolderSnapshot scan() const { return scan_plugin_folders(folders, "vst3"); }
 

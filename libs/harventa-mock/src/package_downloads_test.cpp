@@ -12,8 +12,8 @@ namespace {
 
 using core::DownloadState;
 using core::DownloadTaskError;
-using harventa::testing::read_text_file;
-using harventa::testing::write_text_file;
+using harventa::test_support::read_text_file;
+using harventa::test_support::write_text_file;
 using std::chrono::steady_clock;
 using test_support::padded;
 namespace fs = std::filesystem;

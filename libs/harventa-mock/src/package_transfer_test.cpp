@@ -14,8 +14,8 @@ namespace {
 
 using core::DownloadState;
 using core::DownloadTaskError;
-using harventa::testing::read_text_file;
-using harventa::testing::write_text_file;
+using harventa::test_support::read_text_file;
+using harventa::test_support::write_text_file;
 using std::chrono::steady_clock;
 using test_support::padded;
 namespace fs = std::filesystem;
@@ -186,7 +186,7 @@ TEST_F(PackageTransferTest, AWorkerThatCannotStartFailsItsJob) {
         task.state == DownloadState::failed && task.error == DownloadTaskError::network;
     std::_Exit(failed ? 0 : 1);
   };
-  EXPECT_EXIT(start_without_room(), ::testing::ExitedWithCode(0),
+  EXPECT_EXIT(start_without_room(), testing::ExitedWithCode(0),
               "\\[harventa\\] cannot start a download worker: ");
 }
 

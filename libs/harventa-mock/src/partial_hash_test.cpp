@@ -7,10 +7,10 @@
 namespace harventa::mock {
 namespace {
 
-using harventa::testing::TempFolder;
-using harventa::testing::write_text_file;
+using harventa::test_support::TempFolder;
+using harventa::test_support::write_text_file;
 
-class PartialHashTest : public ::testing::Test {
+class PartialHashTest : public testing::Test {
  protected:
   TempFolder temp;
   const std::filesystem::path path = temp.path() / "package.exe.part";

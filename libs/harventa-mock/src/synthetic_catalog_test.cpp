@@ -20,7 +20,7 @@ TEST(SplitMix64, GivesThePublishedSequence) {
   EXPECT_EQ(SplitMix64{0}.next(), 0xE220A8397B1DCDAFu);
 }
 
-class LauncherSyntheticCatalog : public ::testing::Test {
+class LauncherSyntheticCatalog : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     catalog_ = new SyntheticCatalog(
@@ -164,7 +164,7 @@ TEST(SyntheticCatalog, IsAPureFunctionOfCountAndSeed) {
 TEST(SyntheticCatalog, RefusesCountsTooSmallForABundle) {
   for (std::uint64_t count : {1u, 3u}) {
     EXPECT_EXIT(generate_synthetic_catalog(count, kSyntheticCatalogSeed),
-                ::testing::ExitedWithCode(101),
+                testing::ExitedWithCode(101),
                 "^synthetic catalog of " + std::to_string(count) +
                     " products: a bundle needs at least 4 products to choose from\n");
   }

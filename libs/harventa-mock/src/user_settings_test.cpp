@@ -11,8 +11,8 @@ namespace {
 using core::ChannelPreference;
 using core::ReduceMotion;
 using core::SettingsPatch;
-using testing::read_text_file;
-using testing::write_text_file;
+using test_support::read_text_file;
+using test_support::write_text_file;
 
 const std::string kDefaultFile =
     "{\n  \"channel\": \"stable\",\n  \"autostart\": null,\n  \"notifications\": null,\n"
@@ -27,7 +27,7 @@ UserSettings start(const std::filesystem::path& file) {
 }
 
 TEST(UserSettings, StartFromTheDefaultsWithoutAFile) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto file = folder.path() / "settings.json";
   UserSettings settings = start(file);
   EXPECT_EQ(settings.current(), (core::Settings{.channel = ChannelPreference::stable,
@@ -47,7 +47,7 @@ TEST(UserSettings, StartFromTheDefaultsWithoutAFile) {
 }
 
 TEST(UserSettings, KeepOnlyChannelBandwidthAndMotionAcrossARestart) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto file = folder.path() / "settings.json";
   UserSettings first = start(file);
   auto updated = first.update({.channel = ChannelPreference::beta,
@@ -68,7 +68,7 @@ TEST(UserSettings, KeepOnlyChannelBandwidthAndMotionAcrossARestart) {
 }
 
 TEST(UserSettings, AFileEditedByHandIsNormalisedAtStart) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto file = folder.path() / "settings.json";
   write_text_file(file, R"({"theme":"dark","autostart":true,"plugin_folder":"user"})");
   core::Settings started = start(file).current();
@@ -79,7 +79,7 @@ TEST(UserSettings, AFileEditedByHandIsNormalisedAtStart) {
 }
 
 TEST(UserSettings, AnUnreadableFileLeavesTheDefaultsAndTheFileAlone) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto file = folder.path() / "settings.json";
   for (const std::string text : {R"({"channel":"Stable"})", R"({"bandwidth_limit_kbps":-1})",
                                  "{\n  \"channel\": \"be", "\xff\xfe{}"}) {
@@ -90,7 +90,7 @@ TEST(UserSettings, AnUnreadableFileLeavesTheDefaultsAndTheFileAlone) {
 }
 
 TEST(UserSettings, ATooHighBandwidthRefusesTheWholePatch) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto file = folder.path() / "settings.json";
   UserSettings settings = start(file);
   const core::Settings before = settings.current();
@@ -121,7 +121,7 @@ TEST(UserSettings, ATooHighBandwidthRefusesTheWholePatch) {
 }
 
 TEST(UserSettings, ReplaceTheFileInsteadOfWritingIntoIt) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const auto file = folder.path() / "settings.json";
   const auto other_name = folder.path() / "other-name";
   write_text_file(file, kDefaultFile);
@@ -139,7 +139,7 @@ TEST(UserSettings, ReplaceTheFileInsteadOfWritingIntoIt) {
 }
 
 TEST(UserSettings, AFileThatCannotBeWrittenIsNotReported) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   // Its folder is a file, so no folder can be made for it.
   write_text_file(folder.path() / "not-a-folder", "");
   UserSettings settings("/d", folder.path() / "not-a-folder" / "settings.json");

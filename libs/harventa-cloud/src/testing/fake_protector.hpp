@@ -4,7 +4,7 @@
 
 #include "harventa/core/platform/secret_protector.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // Marks and reverses the bytes; refuses what it did not protect, and fails on
 // request.
@@ -29,4 +29,4 @@ class FakeProtector final : public core::SecretProtector {
   std::atomic<bool> fail_protect = false;
 };
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 std::string raw_http_exchange(std::uint16_t port, std::string_view request) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -33,4 +33,4 @@ std::string raw_http_get(std::uint16_t port, std::string_view target) {
                            "GET " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // Sends `request` as it is to 127.0.0.1:port and returns everything the
 // server answers until it closes; empty when the connection fails.
@@ -13,4 +13,4 @@ std::string raw_http_exchange(std::uint16_t port, std::string_view request);
 // A GET of `target` ("/callback?..."), answered bytes returned.
 std::string raw_http_get(std::uint16_t port, std::string_view target);
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 SignInFixture::SignInFixture() {
   std::string pattern =
@@ -35,4 +35,4 @@ std::shared_ptr<AccountStore> SignInFixture::signed_in_store() {
   return store;
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -12,11 +12,11 @@
 #include "testing/fake_protector.hpp"
 #include "testing/test_browser.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // A test service playing site and service, a test browser, a fake protector
 // and a fresh data folder.
-class SignInFixture : public ::testing::Test {
+class SignInFixture : public testing::Test {
  protected:
   SignInFixture();
   ~SignInFixture() override;
@@ -35,4 +35,4 @@ class SignInFixture : public ::testing::Test {
   std::chrono::milliseconds sign_in_wait{std::chrono::seconds(10)};
 };
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -2,10 +2,10 @@
 
 #include <harventa/testing/files.hpp>
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
-using harventa::testing::read_text_file;
-using harventa::testing::TempFolder;
-using harventa::testing::write_text_file;
+using harventa::test_support::read_text_file;
+using harventa::test_support::TempFolder;
+using harventa::test_support::write_text_file;
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

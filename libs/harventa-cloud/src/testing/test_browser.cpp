@@ -4,7 +4,7 @@
 
 #include "testing/raw_http.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 std::pair<std::uint16_t, std::string> split_loopback_url(std::string_view url) {
   constexpr std::string_view prefix = "http://127.0.0.1:";
@@ -55,4 +55,4 @@ std::vector<std::string> TestBrowser::opened() const {
   return opened_;
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

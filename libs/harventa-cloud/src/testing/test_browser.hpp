@@ -8,7 +8,7 @@
 
 #include "harventa/core/platform/url_opener.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // Stands in for the system browser: follows the site's authorize redirect to
 // the loopback callback on a thread of its own and keeps the page it got.
@@ -34,4 +34,4 @@ class TestBrowser final : public core::UrlOpener {
 // Splits "http://127.0.0.1:<port><target>"; port 0 when it is not such an address.
 std::pair<std::uint16_t, std::string> split_loopback_url(std::string_view url);
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

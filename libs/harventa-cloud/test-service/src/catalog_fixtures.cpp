@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 core::Json product_manifest(std::string_view product_id) {
   std::string id(product_id);
@@ -88,4 +88,4 @@ std::string synthetic_snapshot(std::size_t product_count, std::uint64_t revision
   return snapshot_body(revision, products, releases, announcements);
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

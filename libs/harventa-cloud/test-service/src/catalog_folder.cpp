@@ -10,7 +10,7 @@
 
 #include "harventa/core/json.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,4 +90,4 @@ std::expected<void, std::string> serve_catalog_folder(CloudRoutes& routes, const
   return {};
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

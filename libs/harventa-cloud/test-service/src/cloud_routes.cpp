@@ -6,7 +6,7 @@
 
 #include "harventa/core/json.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 struct CloudRoutes::State {
   std::mutex mutex;
@@ -99,4 +99,4 @@ void CloudRoutes::put_media(std::string reference, std::string bytes) {
   state_->media[std::move(reference)] = std::move(bytes);
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -15,7 +15,7 @@
 #include "harventa/cloud/testing/test_service.hpp"
 
 int main(int argc, char** argv) {
-  using namespace harventa::cloud::testing;
+  using namespace harventa::cloud::test_support;
   std::string folder;
   std::string packages;
   unsigned long port = 8787;

@@ -11,7 +11,7 @@
 #include "harventa/core/hash.hpp"
 #include "harventa/core/json.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 namespace {
 
 std::string random_text(std::size_t bytes) {
@@ -332,4 +332,4 @@ std::vector<std::string> serve_packages_folder(SiteRoutes& site,
   return ids;
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -15,7 +15,7 @@
 
 #include "harventa/cloud/header_text.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 namespace {
 
 constexpr std::size_t max_head_bytes = 64 * 1024;
@@ -348,4 +348,4 @@ bool TestService::send_response(int fd, const TestResponse& response) {
   return keep_open;
 }
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

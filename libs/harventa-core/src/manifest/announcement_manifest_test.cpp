@@ -8,12 +8,12 @@
 namespace harventa::core {
 namespace {
 
-using testing::edited;
-using testing::IssueCase;
-using testing::remove;
-using testing::set;
+using test_support::edited;
+using test_support::IssueCase;
+using test_support::remove;
+using test_support::set;
 using Code = ManifestIssueCode;
-using testing::valid_announcement;
+using test_support::valid_announcement;
 
 TEST(AnnouncementManifest, ReadsAValidDocument) {
   auto announcement = parse_announcement(valid_announcement());
@@ -150,7 +150,7 @@ TEST(AnnouncementManifest, ReportsTheFirstBrokenRule) {
        "/priority",
        "must be an integer between 0 and 100"},
   };
-  testing::expect_issues(parse_announcement, valid_announcement(), cases);
+  test_support::expect_issues(parse_announcement, valid_announcement(), cases);
 }
 
 }  // namespace

@@ -8,15 +8,15 @@
 namespace harventa::core {
 namespace {
 
-using testing::edited;
-using testing::IssueCase;
-using testing::JsonEdit;
-using testing::remove;
-using testing::set;
+using test_support::edited;
+using test_support::IssueCase;
+using test_support::JsonEdit;
+using test_support::remove;
+using test_support::set;
 using Code = ManifestIssueCode;
-using testing::kLauncherDigest;
-using testing::platform_entry;
-using testing::valid_launcher;
+using test_support::kLauncherDigest;
+using test_support::platform_entry;
+using test_support::valid_launcher;
 
 TEST(LauncherManifest, ReadsAValidDocument) {
   auto launcher = parse_launcher_manifest(valid_launcher());
@@ -58,7 +58,7 @@ TEST(LauncherManifest, OrdersPlatformsByTargetAndReadsOptionalMembers) {
   };
   for (const auto& edits : accepted) {
     auto result = parse_launcher_manifest(edited(valid_launcher(), edits));
-    EXPECT_TRUE(result) << testing::describe(edits) << describe_manifest_issue(result.error());
+    EXPECT_TRUE(result) << test_support::describe(edits) << describe_manifest_issue(result.error());
   }
   auto full = parse_launcher_manifest(edited(valid_launcher(), {set("/rollout_percent", 100.0)}));
   EXPECT_EQ(full->rollout_percent, 100);
@@ -175,7 +175,7 @@ TEST(LauncherManifest, ReportsTheFirstBrokenRule) {
        entry + "/size_bytes",
        "must be an integer between 1 and 9007199254740991"},
   };
-  testing::expect_issues(parse_launcher_manifest, valid_launcher(), cases);
+  test_support::expect_issues(parse_launcher_manifest, valid_launcher(), cases);
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ void collect_pointers(const Json& value, const Json::json_pointer& at,
 
 TEST(ManifestReaders, ReportEveryWrongValueWhereItIs) {
   const std::vector<std::pair<Json, Reader>> documents = {
-      {testing::valid_product(), reader(parse_product_manifest)},
-      {testing::valid_release(), reader(parse_release_manifest)},
-      {testing::valid_announcement(), reader(parse_announcement)},
-      {testing::valid_launcher(), reader(parse_launcher_manifest)},
+      {test_support::valid_product(), reader(parse_product_manifest)},
+      {test_support::valid_release(), reader(parse_release_manifest)},
+      {test_support::valid_announcement(), reader(parse_announcement)},
+      {test_support::valid_launcher(), reader(parse_launcher_manifest)},
   };
   const Json replacements[] = {nullptr, true, -1, 1.5, "", Json::array(), Json::object()};
   for (const auto& [document, read] : documents) {

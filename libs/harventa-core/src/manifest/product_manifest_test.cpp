@@ -8,12 +8,12 @@
 namespace harventa::core {
 namespace {
 
-using testing::edited;
-using testing::IssueCase;
-using testing::remove;
-using testing::set;
+using test_support::edited;
+using test_support::IssueCase;
+using test_support::remove;
+using test_support::set;
 using Code = ManifestIssueCode;
-using testing::valid_product;
+using test_support::valid_product;
 
 TEST(ProductManifest, ReadsAValidDocument) {
   auto product = parse_product_manifest(valid_product());
@@ -213,7 +213,7 @@ TEST(ProductManifest, ReportsTheFirstBrokenRule) {
        "/publish_at",
        "publish_at is allowed only for scheduled products"},
   };
-  testing::expect_issues(parse_product_manifest, valid_product(), cases);
+  test_support::expect_issues(parse_product_manifest, valid_product(), cases);
 }
 
 }  // namespace

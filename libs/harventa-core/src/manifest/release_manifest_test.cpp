@@ -8,14 +8,14 @@
 namespace harventa::core {
 namespace {
 
-using testing::edited;
-using testing::IssueCase;
-using testing::JsonEdit;
-using testing::remove;
-using testing::set;
+using test_support::edited;
+using test_support::IssueCase;
+using test_support::JsonEdit;
+using test_support::remove;
+using test_support::set;
 using Code = ManifestIssueCode;
-using testing::kReleaseDigest;
-using testing::valid_release;
+using test_support::kReleaseDigest;
+using test_support::valid_release;
 
 std::string semver_message(std::string_view text) {
   auto parsed = parse_strict_semver(text);
@@ -56,7 +56,8 @@ TEST(ReleaseManifest, AcceptsTheEdgesOfEachRule) {
   };
   for (const auto& edits : cases) {
     auto release = parse_release_manifest(edited(valid_release(), edits));
-    EXPECT_TRUE(release) << testing::describe(edits) << describe_manifest_issue(release.error());
+    EXPECT_TRUE(release) << test_support::describe(edits)
+                         << describe_manifest_issue(release.error());
   }
   auto without_notes = parse_release_manifest(edited(valid_release(), {remove("/notes")}));
   EXPECT_FALSE(without_notes->notes);
@@ -196,7 +197,7 @@ TEST(ReleaseManifest, ReportsTheFirstBrokenRule) {
        "/artifacts/0/size_bytes",
        "must be an integer between 1 and 9007199254740991"},
   };
-  testing::expect_issues(parse_release_manifest, valid_release(), cases);
+  test_support::expect_issues(parse_release_manifest, valid_release(), cases);
 }
 
 }  // namespace

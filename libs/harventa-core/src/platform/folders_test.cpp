@@ -8,8 +8,8 @@
 namespace harventa::core {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempFolder;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
 
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat info {};
@@ -62,7 +62,7 @@ TEST(ApplicationDataFolder, FallsBackToLocalShareForAnUnsetOrRelativeXdgDataHome
 
 TEST(ApplicationDataFolder, ReportsAFileInTheWay) {
   TempFolder temp;
-  testing::write_text_file(temp.path() / "data", "not a folder");
+  test_support::write_text_file(temp.path() / "data", "not a folder");
   const ScopedEnv data_home("XDG_DATA_HOME", (temp.path() / "data").string());
   const auto folder = application_data_folder();
   ASSERT_FALSE(folder.has_value());

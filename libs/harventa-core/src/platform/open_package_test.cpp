@@ -13,11 +13,11 @@
 namespace harventa::core {
 namespace {
 
-using testing::read_text_file;
-using testing::TempFolder;
-using testing::write_text_file;
+using test_support::read_text_file;
+using test_support::TempFolder;
+using test_support::write_text_file;
 
-class OpenPackage : public ::testing::Test {
+class OpenPackage : public testing::Test {
  protected:
   // Writes an executable package and answers its digest.
   Sha256Digest write_package(const std::string& content) {

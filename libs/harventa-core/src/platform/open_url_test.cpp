@@ -14,9 +14,9 @@
 namespace harventa::core {
 namespace {
 
-using testing::read_text_file;
-using testing::ScopedEnv;
-using testing::TempFolder;
+using test_support::read_text_file;
+using test_support::ScopedEnv;
+using test_support::TempFolder;
 
 // Puts a recording `xdg-open` first on PATH: it writes its arguments, its
 // standard input and whether it inherited `watched_fd`, then exits with `exit_code`.
@@ -25,20 +25,20 @@ class XdgOpenStub {
   XdgOpenStub(int exit_code, int watched_fd)
       : path_("PATH", temp_.path().string() + ":" + std::getenv("PATH")) {
     const auto record = (temp_.path() / "record").string();
-    testing::write_text_file(temp_.path() / "xdg-open",
-                             "#!/bin/sh\n"
-                             "for arg in \"$@\"; do printf '[%s]' \"$arg\" >> '" +
-                                 record +
-                                 "'; done\n"
-                                 "printf ' stdin=%s' \"$(readlink /proc/$$/fd/0)\" >> '" +
-                                 record +
-                                 "'\n"
-                                 "if [ -e /proc/$$/fd/" +
-                                 std::to_string(watched_fd) + " ]; then printf ' leaked' >> '" +
-                                 record +
-                                 "'; fi\n"
-                                 "exit " +
-                                 std::to_string(exit_code) + "\n");
+    test_support::write_text_file(temp_.path() / "xdg-open",
+                                  "#!/bin/sh\n"
+                                  "for arg in \"$@\"; do printf '[%s]' \"$arg\" >> '" +
+                                      record +
+                                      "'; done\n"
+                                      "printf ' stdin=%s' \"$(readlink /proc/$$/fd/0)\" >> '" +
+                                      record +
+                                      "'\n"
+                                      "if [ -e /proc/$$/fd/" +
+                                      std::to_string(watched_fd) +
+                                      " ]; then printf ' leaked' >> '" + record +
+                                      "'; fi\n"
+                                      "exit " +
+                                      std::to_string(exit_code) + "\n");
     chmod((temp_.path() / "xdg-open").c_str(), 0755);
   }
 
@@ -50,7 +50,7 @@ class XdgOpenStub {
   ScopedEnv path_;
 };
 
-class OpenUrl : public ::testing::Test {
+class OpenUrl : public testing::Test {
  protected:
   void SetUp() override { watched_fd_ = open("/dev/null", O_RDONLY); }  // inheritable on purpose
   void TearDown() override { close(watched_fd_); }
@@ -102,9 +102,9 @@ TEST_F(OpenUrl, CountsALingeringOpenerAsOpenedAndReapsItLater) {
   TempFolder stub;
   const auto pid_file = stub.path() / "pid";
   const auto go = stub.path() / "go";
-  testing::write_text_file(stub.path() / "xdg-open", "#!/bin/sh\necho $$ > '" + pid_file.string() +
-                                                         "'\nwhile [ ! -e '" + go.string() +
-                                                         "' ]; do sleep 0.05; done\n");
+  test_support::write_text_file(stub.path() / "xdg-open",
+                                "#!/bin/sh\necho $$ > '" + pid_file.string() + "'\nwhile [ ! -e '" +
+                                    go.string() + "' ]; do sleep 0.05; done\n");
   chmod((stub.path() / "xdg-open").c_str(), 0755);
   const ScopedEnv path("PATH", stub.path().string() + ":" + std::getenv("PATH"));
 
@@ -115,7 +115,7 @@ TEST_F(OpenUrl, CountsALingeringOpenerAsOpenedAndReapsItLater) {
   const auto proc = std::filesystem::path("/proc") / pid->substr(0, pid->find('\n'));
   ASSERT_TRUE(std::filesystem::exists(proc));
 
-  testing::write_text_file(go, "");
+  test_support::write_text_file(go, "");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::filesystem::exists(proc) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

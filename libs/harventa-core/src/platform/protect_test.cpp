@@ -128,10 +128,10 @@ TEST(Protect, RefusesInputsBeyondFourGibibytesBeforeTouchingTheKey) {
 }
 
 TEST(Protect, FailsClearlyWithoutASecretService) {
-  testing::TempFolder temp;
-  const testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
-                               "unix:path=" + (temp.path() / "no-bus").string());
-  const testing::ScopedEnv display("DISPLAY", std::nullopt);
+  test_support::TempFolder temp;
+  const test_support::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
+                                    "unix:path=" + (temp.path() / "no-bus").string());
+  const test_support::ScopedEnv display("DISPLAY", std::nullopt);
   const LinuxPlatform platform;
   const auto sealed = platform.protect(bytes_of("token"));
   ASSERT_FALSE(sealed.has_value());

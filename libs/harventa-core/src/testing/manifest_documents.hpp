@@ -7,7 +7,7 @@
 
 #include "harventa/core/json.hpp"
 
-namespace harventa::core::testing {
+namespace harventa::core::test_support {
 
 inline Json valid_product() {
   return Json::parse(R"json({
@@ -104,4 +104,4 @@ inline Json valid_launcher() {
   return document;
 }
 
-}  // namespace harventa::core::testing
+}  // namespace harventa::core::test_support

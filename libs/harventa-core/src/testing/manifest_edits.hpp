@@ -11,7 +11,7 @@
 #include "harventa/core/json.hpp"
 #include "harventa/core/manifest/manifest_issue.hpp"
 
-namespace harventa::core::testing {
+namespace harventa::core::test_support {
 
 // Sets the value at a JSON pointer, or removes it when `value` is empty.
 struct JsonEdit {
@@ -62,4 +62,4 @@ void expect_issues(Read read, const Json& valid, std::span<const IssueCase> case
   }
 }
 
-}  // namespace harventa::core::testing
+}  // namespace harventa::core::test_support

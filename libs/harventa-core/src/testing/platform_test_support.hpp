@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-namespace harventa::core::testing {
+namespace harventa::core::test_support {
 
-using harventa::testing::read_text_file;
-using harventa::testing::TempFolder;
-using harventa::testing::write_text_file;
+using harventa::test_support::read_text_file;
+using harventa::test_support::TempFolder;
+using harventa::test_support::write_text_file;
 
 // Sets (or unsets, with nullopt) one environment variable for the life of the object.
 class ScopedEnv {
@@ -37,4 +37,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace harventa::core::testing
+}  // namespace harventa::core::test_support

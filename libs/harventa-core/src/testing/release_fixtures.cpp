@@ -1,6 +1,6 @@
 #include "testing/release_fixtures.hpp"
 
-namespace harventa::core::testing {
+namespace harventa::core::test_support {
 
 ReleaseArtifact artifact(Os os, Arch arch, const std::string& min_os, PackageFormat format) {
   ReleaseArtifact built;
@@ -33,4 +33,4 @@ HostInfo host(Os os, HostArch arch, const std::string& os_version) {
   return built;
 }
 
-}  // namespace harventa::core::testing
+}  // namespace harventa::core::test_support

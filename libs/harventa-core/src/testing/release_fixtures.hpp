@@ -7,7 +7,7 @@
 #include "harventa/core/manifest/release_manifest.hpp"
 #include "harventa/core/platform/host.hpp"
 
-namespace harventa::core::testing {
+namespace harventa::core::test_support {
 
 // A build for `os`/`arch` that needs at least `min_os` ("" for none).
 ReleaseArtifact artifact(Os os, Arch arch, const std::string& min_os = "",
@@ -18,4 +18,4 @@ ReleaseManifest release(const std::string& product_id, const std::string& versio
 
 HostInfo host(Os os, HostArch arch, const std::string& os_version);
 
-}  // namespace harventa::core::testing
+}  // namespace harventa::core::test_support

@@ -50,7 +50,7 @@ std::string PackageDownloadsFixture::installer(const std::string& bundle, int ex
 
 void PackageDownloadsFixture::offer(const std::string& product_id, const std::string& bytes,
                                     bool account) {
-  cloud::testing::SitePackage package;
+  cloud::test_support::SitePackage package;
   package.product_id = product_id;
   package.file_name = product_id + ".exe";
   package.bytes = bytes;
@@ -102,8 +102,8 @@ std::size_t PackageDownloadsFixture::authorize_requests() const {
   return service.request_count("/v1/downloads/authorize");
 }
 
-std::vector<cloud::testing::TestRequest> PackageDownloadsFixture::file_requests() const {
-  std::vector<cloud::testing::TestRequest> found;
+std::vector<cloud::test_support::TestRequest> PackageDownloadsFixture::file_requests() const {
+  std::vector<cloud::test_support::TestRequest> found;
   for (auto& request : service.requests()) {
     if (request.path.starts_with("/v1/downloads/") && request.path != "/v1/downloads/authorize") {
       found.push_back(request);

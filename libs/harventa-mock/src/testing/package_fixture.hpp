@@ -18,7 +18,7 @@ namespace harventa::mock::test_support {
 
 // The engine against a loopback service, with the real package opener and a
 // temporary packages folder and plug-in folders.
-class PackageDownloadsFixture : public ::testing::Test {
+class PackageDownloadsFixture : public testing::Test {
  protected:
   PackageDownloadsFixture();
 
@@ -49,16 +49,16 @@ class PackageDownloadsFixture : public ::testing::Test {
   }
 
   std::size_t authorize_requests() const;
-  std::vector<cloud::testing::TestRequest> file_requests() const;
+  std::vector<cloud::test_support::TestRequest> file_requests() const;
   std::filesystem::path package_file(const std::string& product_id,
                                      const std::string& version = "1.0.0") const;
 
-  harventa::testing::TempFolder temp;
+  harventa::test_support::TempFolder temp;
   const std::filesystem::path user_plugins = temp.path() / "vst3-user";
   const std::filesystem::path machine_plugins = temp.path() / "vst3-machine";
   const std::filesystem::path packages = temp.path() / "packages";
-  cloud::testing::TestService service;
-  cloud::testing::SiteRoutes site{service};
+  cloud::test_support::TestService service;
+  cloud::test_support::SiteRoutes site{service};
   std::chrono::milliseconds install_wait{std::chrono::seconds(15)};
 
  private:

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace harventa::testing {
+namespace harventa::test_support {
 
 // A fresh folder under the system's temporary folder, removed with its content
 // (even where a test took away its write permission).
@@ -48,4 +48,4 @@ inline std::optional<std::string> read_text_file(const std::filesystem::path& pa
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace harventa::testing
+}  // namespace harventa::test_support

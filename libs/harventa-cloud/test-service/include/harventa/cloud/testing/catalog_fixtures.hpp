@@ -9,7 +9,7 @@
 
 #include "harventa/core/json.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // Manifests that the readers accept, varied by their identifiers.
 core::Json product_manifest(std::string_view product_id);
@@ -28,4 +28,4 @@ std::string snapshot_body(std::uint64_t revision, const std::vector<core::Json>&
 // `product_count` products with two releases each and one announcement per ten.
 std::string synthetic_snapshot(std::size_t product_count, std::uint64_t revision = 1);
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

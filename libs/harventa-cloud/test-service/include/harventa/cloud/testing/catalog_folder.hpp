@@ -6,7 +6,7 @@
 
 #include "harventa/cloud/testing/cloud_routes.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // Serves a folder of manifests as the service would: products/*.json,
 // releases/*.json and announcements/*.json become one snapshot (every release
@@ -14,4 +14,4 @@ namespace harventa::cloud::testing {
 std::expected<void, std::string> serve_catalog_folder(CloudRoutes& routes,
                                                       const std::filesystem::path& folder);
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

@@ -7,7 +7,7 @@
 
 #include "harventa/cloud/testing/test_service.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // The body of the service's error envelope with a fixed request id.
 std::string error_envelope(std::string_view code, std::string_view message);
@@ -32,4 +32,4 @@ class CloudRoutes {
   std::shared_ptr<State> state_;
 };
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

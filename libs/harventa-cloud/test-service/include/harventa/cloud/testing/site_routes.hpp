@@ -10,7 +10,7 @@
 
 #include "harventa/cloud/testing/test_service.hpp"
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 // How the authorize page sends the browser back.
 enum class AuthorizeOutcome { Approve, Deny, ForeignState, NoCode, NoRedirect };
@@ -96,4 +96,4 @@ class SiteRoutes {
 std::vector<std::string> serve_packages_folder(SiteRoutes& site,
                                                const std::filesystem::path& folder);
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support

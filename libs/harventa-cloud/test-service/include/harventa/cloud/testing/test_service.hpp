@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace harventa::cloud::testing {
+namespace harventa::cloud::test_support {
 
 using HeaderPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -119,4 +119,4 @@ class TestService {
   std::size_t accepted_ = 0;
 };
 
-}  // namespace harventa::cloud::testing
+}  // namespace harventa::cloud::test_support
