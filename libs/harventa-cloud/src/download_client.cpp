@@ -177,7 +177,7 @@ std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& c
     if (!client.environment_->environment) {
       auto health = fetch_health(client.client_);
       if (!health) return std::unexpected(from_api_error(health.error()));
-      client.environment_->environment = std::string(environment_text(health->environment));
+      client.environment_->environment = std::string(core::enum_name(health->environment));
     }
     environment = *client.environment_->environment;
   }

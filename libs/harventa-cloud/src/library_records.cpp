@@ -1,7 +1,5 @@
 #include "harventa/cloud/library_records.hpp"
 
-#include <array>
-
 #include "harventa/cloud/form_encoding.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/manifest/identifier.hpp"
@@ -10,10 +8,6 @@
 
 namespace harventa::cloud {
 namespace {
-
-constexpr std::array<std::string_view, 3> kStates = {"active", "refunded", "revoked"};
-constexpr std::array<std::string_view, 5> kSources = {"purchase", "free_claim", "coupon", "pass",
-                                                      "other"};
 
 void require_schema_version(const wire::Fields& f) {
   wire::require(f.number("schema_version") == 1, "schema_version");
@@ -27,8 +21,8 @@ MeLibraryItem read_item(const core::Json& value) {
   wire::require(core::is_valid_identifier(item.product_id), "product_id");
   item.site_product_slug = f.text("site_product_slug");
   wire::require(core::is_valid_identifier(item.site_product_slug), "product_id");
-  item.state = static_cast<LibraryItemState>(f.choice("state", kStates));
-  item.source = static_cast<LibraryItemSource>(f.choice("source", kSources));
+  item.state = f.choice<LibraryItemState>("state");
+  item.source = f.choice<LibraryItemSource>("source");
   if (f.optional_text("granted_at")) item.granted_at = read_timestamp(f, "granted_at");
   item.held = f.flag("held");
   return item;

@@ -3,7 +3,6 @@
 // Strict reading of the service's records: undefined keys, wrong types and
 // null where none is allowed fail the whole document.
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "harventa/core/enum_names.hpp"
 #include "harventa/core/json.hpp"
 
 namespace harventa::cloud::wire {
@@ -40,12 +40,11 @@ class Fields {
   const core::Json& object(std::string_view key) const;
   const core::Json& array(std::string_view key) const;
 
-  template <std::size_t N>
-  std::size_t choice(std::string_view key, const std::array<std::string_view, N>& names) const {
+  // The enumerator named by a text field.
+  template <core::NamedEnum E>
+  E choice(std::string_view key) const {
     const std::string word = text(key);
-    for (std::size_t i = 0; i < N; ++i) {
-      if (names[i] == word) return i;
-    }
+    if (const auto value = core::enum_from_name<E>(word)) return *value;
     fail("unknown " + std::string(key) + " \"" + word + "\"");
   }
 

@@ -1,7 +1,6 @@
 #include "harventa/cloud/service_records.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "harventa/core/time.hpp"
@@ -9,25 +8,6 @@
 
 namespace harventa::cloud {
 namespace {
-
-constexpr std::array<std::string_view, 16> error_code_texts = {"invalid_json",
-                                                               "invalid_input",
-                                                               "unauthorized",
-                                                               "forbidden",
-                                                               "not_found",
-                                                               "method_not_allowed",
-                                                               "conflict",
-                                                               "precondition_failed",
-                                                               "precondition_required",
-                                                               "payload_too_large",
-                                                               "unsupported_media_type",
-                                                               "idempotency_mismatch",
-                                                               "confirmation_required",
-                                                               "rate_limited",
-                                                               "internal",
-                                                               "service_unavailable"};
-
-constexpr std::array<std::string_view, 3> environment_texts = {"local", "staging", "production"};
 
 bool is_request_id(std::string_view text) {
   return text.size() >= 8 && text.size() <= 64 && std::ranges::all_of(text, [](char c) {
@@ -48,7 +28,7 @@ Issue read_issue(const core::Json& value) {
 ErrorDetail read_error_detail(const core::Json& value) {
   wire::Fields fields(value, "error", {"code", "message", "request_id", "issues"});
   ErrorDetail detail;
-  detail.code = static_cast<ServiceErrorCode>(fields.choice("code", error_code_texts));
+  detail.code = fields.choice<ServiceErrorCode>("code");
   detail.message = fields.text("message");
   detail.request_id = fields.text("request_id");
   wire::require(is_request_id(detail.request_id), "request_id");
@@ -71,12 +51,8 @@ std::string fixed_text(const wire::Fields& fields, std::string_view key,
 
 }  // namespace
 
-std::string_view environment_text(ServiceEnvironment environment) {
-  return environment_texts[static_cast<std::size_t>(environment)];
-}
-
 ServiceEnvironment read_environment(const wire::Fields& fields) {
-  return static_cast<ServiceEnvironment>(fields.choice("environment", environment_texts));
+  return fields.choice<ServiceEnvironment>("environment");
 }
 
 std::string read_timestamp(const wire::Fields& fields, std::string_view key) {

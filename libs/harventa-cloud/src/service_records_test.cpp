@@ -77,7 +77,7 @@ TEST(Health, ReadsOnlyTheExactRecord) {
   ASSERT_TRUE(good.has_value()) << good.error();
   EXPECT_EQ(good->environment, ServiceEnvironment::production);
   EXPECT_EQ(good->time, "2026-10-23T12:00:00Z");
-  EXPECT_EQ(environment_text(good->environment), "production");
+  EXPECT_EQ(core::enum_name(good->environment), "production");
 
   auto bad_time = read_health(health("ok", "v1", "local", "2026-10-23 12:00:00Z"));
   ASSERT_FALSE(bad_time.has_value());

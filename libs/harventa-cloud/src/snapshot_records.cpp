@@ -56,7 +56,7 @@ core::Json snapshot_value(const Snapshot& snapshot) {
   for (const UntypedValue& item : snapshot.announcements) announcements.push_back(*item);
   core::Json value = core::Json::object();
   value["schema_version"] = 1;
-  value["environment"] = environment_text(snapshot.environment);
+  value["environment"] = core::enum_name(snapshot.environment);
   value["revision"] = snapshot.revision;
   value["generated_at"] = snapshot.generated_at;
   value["products"] = std::move(products);

@@ -47,7 +47,7 @@ std::expected<E, std::string> read_enum(const Json& value) {
     return invalid_type(value, "string or map");
   }
   const std::optional<E> found = enum_from_name<E>(name);
-  if (!found) return unknown_variant(name, EnumNames<E>::names);
+  if (!found) return unknown_variant(name, kEnumNames<E>);
   if (inner != nullptr && !inner->is_null()) return invalid_type(*inner, "unit");
   return *found;
 }

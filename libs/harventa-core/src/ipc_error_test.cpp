@@ -8,7 +8,7 @@ namespace harventa::core {
 namespace {
 
 TEST(IpcError, UsualErrorIsRetryableOnlyWhenTheServiceIsAway) {
-  for (std::size_t i = 0; i < EnumNames<IpcErrorCode>::names.size(); ++i) {
+  for (std::size_t i = 0; i < kEnumNames<IpcErrorCode>.size(); ++i) {
     const auto code = static_cast<IpcErrorCode>(i);
     const IpcError error = ipc_error(code);
     EXPECT_EQ(error.retryable,
@@ -19,7 +19,7 @@ TEST(IpcError, UsualErrorIsRetryableOnlyWhenTheServiceIsAway) {
 }
 
 TEST(IpcError, CodesTravelAsTheirNamesInDeclarationOrder) {
-  EXPECT_EQ(EnumNames<IpcErrorCode>::names,
+  EXPECT_EQ(kEnumNames<IpcErrorCode>,
             (std::array<std::string_view, 12>{"offline", "server_unavailable", "not_found",
                                               "invalid_input", "not_signed_in", "not_entitled",
                                               "not_compatible", "conflict", "confirmation_required",

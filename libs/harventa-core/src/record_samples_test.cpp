@@ -24,7 +24,7 @@ namespace {
 template <NamedEnum E>
 Json names_of() {
   Json names = Json::array();
-  for (const auto name : EnumNames<E>::names) names.push_back(std::string(name));
+  for (const auto name : kEnumNames<E>) names.push_back(std::string(name));
   return names;
 }
 
@@ -119,7 +119,7 @@ ProductCard bare_card() {
 
 std::vector<ActionReason> every_reason() {
   std::vector<ActionReason> reasons;
-  for (std::size_t i = 0; i < EnumNames<ActionReasonCode>::names.size(); ++i) {
+  for (std::size_t i = 0; i < kEnumNames<ActionReasonCode>.size(); ++i) {
     ActionReason reason{static_cast<ActionReasonCode>(i)};
     reason.os = Os::macos;
     reason.arch = HostArch::arm64;

@@ -64,7 +64,7 @@ Status read_into(const Json& value, E& field) {
   if (!value.is_string()) return fail(core::invalid_type_text(value, "a string"));
   const auto& name = value.get_ref<const std::string&>();
   const auto found = core::enum_from_name<E>(name);
-  if (!found) return fail(core::unknown_variant_text(name, core::EnumNames<E>::names));
+  if (!found) return fail(core::unknown_variant_text(name, core::kEnumNames<E>));
   field = *found;
   return {};
 }

@@ -99,7 +99,7 @@ ManifestResult<std::size_t> require_enum_index(const Json& object, std::string_v
 
 template <NamedEnum E>
 ManifestResult<E> require_enum(const Json& object, std::string_view pointer, std::string_view key) {
-  MANIFEST_TRY(index, require_enum_index(object, pointer, key, EnumNames<E>::names));
+  MANIFEST_TRY(index, require_enum_index(object, pointer, key, kEnumNames<E>));
   return static_cast<E>(index);
 }
 

@@ -66,7 +66,7 @@ ManifestResult<std::vector<std::pair<UpdaterTarget, UpdaterPlatform>>> read_plat
                                  "unknown updater platform \"" + *unknown + "\""));
   }
   std::vector<std::pair<UpdaterTarget, UpdaterPlatform>> platforms;
-  const auto& targets = EnumNames<UpdaterTarget>::names;
+  const auto& targets = kEnumNames<UpdaterTarget>;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     const Json* entry = find_member(value, targets[i]);
     if (!entry) continue;

@@ -12,8 +12,8 @@
 
 namespace harventa::cloud {
 
-enum class LibraryItemState { active, refunded, revoked };
-enum class LibraryItemSource { purchase, free_claim, coupon, pass, other };
+HARVENTA_NAMED_ENUM(LibraryItemState, active, refunded, revoked);
+HARVENTA_NAMED_ENUM(LibraryItemSource, purchase, free_claim, coupon, pass, other);
 
 struct MeLibraryItem {
   std::string product_id;

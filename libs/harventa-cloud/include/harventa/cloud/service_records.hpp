@@ -7,26 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "harventa/core/enum_names.hpp"
+
 namespace harventa::cloud {
 
-enum class ServiceErrorCode : std::uint8_t {
-  invalid_json,
-  invalid_input,
-  unauthorized,
-  forbidden,
-  not_found,
-  method_not_allowed,
-  conflict,
-  precondition_failed,
-  precondition_required,
-  payload_too_large,
-  unsupported_media_type,
-  idempotency_mismatch,
-  confirmation_required,
-  rate_limited,
-  internal,
-  service_unavailable,
-};
+HARVENTA_NAMED_ENUM(ServiceErrorCode, invalid_json, invalid_input, unauthorized, forbidden,
+                    not_found, method_not_allowed, conflict, precondition_failed,
+                    precondition_required, payload_too_large, unsupported_media_type,
+                    idempotency_mismatch, confirmation_required, rate_limited, internal,
+                    service_unavailable);
 
 // A located problem inside the service's error envelope.
 struct Issue {
@@ -50,9 +39,7 @@ struct ErrorBody {
   ErrorDetail error;
 };
 
-enum class ServiceEnvironment : std::uint8_t { local, staging, production };
-
-std::string_view environment_text(ServiceEnvironment environment);
+HARVENTA_NAMED_ENUM(ServiceEnvironment, local, staging, production);
 
 struct Health {
   std::string status;

@@ -15,28 +15,11 @@
 namespace harventa::core {
 
 // The account's right to a library item.
-enum class EntitlementState {
-  signed_out,
-  not_owned,
-  active,
-  revoked,
-  pending_verification,
-  account_unavailable,
-};
-template <>
-struct EnumNames<EntitlementState> {
-  static constexpr std::array<std::string_view, 6> names{
-      "signed_out",           "not_owned",          "active", "revoked",
-      "pending_verification", "account_unavailable"};
-};
+HARVENTA_NAMED_ENUM(EntitlementState, signed_out, not_owned, active, revoked, pending_verification,
+                    account_unavailable);
 
 // How the licence was obtained.
-enum class EntitlementSource { purchase, redeem, free_claim, bundle, test_device };
-template <>
-struct EnumNames<EntitlementSource> {
-  static constexpr std::array<std::string_view, 5> names{"purchase", "redeem", "free_claim",
-                                                         "bundle", "test_device"};
-};
+HARVENTA_NAMED_ENUM(EntitlementSource, purchase, redeem, free_claim, bundle, test_device);
 
 // Variants of Session, tagged by `state`. `simulated` is true in the demo
 // account mode and false with the web account.

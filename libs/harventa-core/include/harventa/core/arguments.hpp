@@ -36,17 +36,9 @@ struct LinkArgs {
 };
 
 // The `license` values of CatalogQuery.
-enum class OwnershipFilter { owned, not_owned, free };
-template <>
-struct EnumNames<OwnershipFilter> {
-  static constexpr std::array<std::string_view, 3> names{"owned", "not_owned", "free"};
-};
+HARVENTA_NAMED_ENUM(OwnershipFilter, owned, not_owned, free);
 
-enum class CatalogSort { newest, title };
-template <>
-struct EnumNames<CatalogSort> {
-  static constexpr std::array<std::string_view, 2> names{"newest", "title"};
-};
+HARVENTA_NAMED_ENUM(CatalogSort, newest, title);
 
 // The catalog filter; an absent field takes the value given here.
 struct CatalogQuery {

@@ -13,44 +13,16 @@
 // One download as the page shows it.
 namespace harventa::core {
 
-enum class DownloadState {
-  queued,
-  downloading,
-  paused,
-  verifying,
-  installing,
-  completed,
-  failed,
-  cancelled,
-};
-template <>
-struct EnumNames<DownloadState> {
-  static constexpr std::array<std::string_view, 8> names{"queued",    "downloading", "paused",
-                                                         "verifying", "installing",  "completed",
-                                                         "failed",    "cancelled"};
-};
+HARVENTA_NAMED_ENUM(DownloadState, queued, downloading, paused, verifying, installing, completed,
+                    failed, cancelled);
 
 // First installation, or update of an installed product.
-enum class DownloadKind { install, update };
-template <>
-struct EnumNames<DownloadKind> {
-  static constexpr std::array<std::string_view, 2> names{"install", "update"};
-};
+HARVENTA_NAMED_ENUM(DownloadKind, install, update);
 
 // Why a task failed: transfer failure, SHA-256 mismatch, no download
 // permission, installer declined by the user, installer failed.
-enum class DownloadTaskError {
-  network,
-  verification_failed,
-  not_authorized,
-  install_declined,
-  install_failed,
-};
-template <>
-struct EnumNames<DownloadTaskError> {
-  static constexpr std::array<std::string_view, 5> names{
-      "network", "verification_failed", "not_authorized", "install_declined", "install_failed"};
-};
+HARVENTA_NAMED_ENUM(DownloadTaskError, network, verification_failed, not_authorized,
+                    install_declined, install_failed);
 
 struct DownloadTask {
   std::string task_id{};

@@ -13,28 +13,9 @@
 // The payload with which a failed command is rejected.
 namespace harventa::core {
 
-enum class IpcErrorCode {
-  offline,
-  server_unavailable,
-  not_found,
-  invalid_input,
-  not_signed_in,
-  not_entitled,
-  not_compatible,
-  conflict,
-  confirmation_required,
-  not_allowed,
-  unknown_command,
-  internal,
-};
-template <>
-struct EnumNames<IpcErrorCode> {
-  static constexpr std::array<std::string_view, 12> names{
-      "offline",        "server_unavailable", "not_found",
-      "invalid_input",  "not_signed_in",      "not_entitled",
-      "not_compatible", "conflict",           "confirmation_required",
-      "not_allowed",    "unknown_command",    "internal"};
-};
+HARVENTA_NAMED_ENUM(IpcErrorCode, offline, server_unavailable, not_found, invalid_input,
+                    not_signed_in, not_entitled, not_compatible, conflict, confirmation_required,
+                    not_allowed, unknown_command, internal);
 
 // One located problem inside the command's argument record.
 struct Issue {

@@ -12,31 +12,15 @@
 namespace harventa::core {
 
 // The release channel the user follows.
-enum class ChannelPreference { stable, beta };
-template <>
-struct EnumNames<ChannelPreference> {
-  static constexpr std::array<std::string_view, 2> names{"stable", "beta"};
-};
+HARVENTA_NAMED_ENUM(ChannelPreference, stable, beta);
 
 // The system-wide plug-in folder or the user's own.
-enum class PluginFolder { system, user };
-template <>
-struct EnumNames<PluginFolder> {
-  static constexpr std::array<std::string_view, 2> names{"system", "user"};
-};
+HARVENTA_NAMED_ENUM(PluginFolder, system, user);
 
-enum class UiLanguage { it };
-template <>
-struct EnumNames<UiLanguage> {
-  static constexpr std::array<std::string_view, 1> names{"it"};
-};
+HARVENTA_NAMED_ENUM(UiLanguage, it);
 
 // Reduced animations: follow the system, always, never.
-enum class ReduceMotion { system, on, off };
-template <>
-struct EnumNames<ReduceMotion> {
-  static constexpr std::array<std::string_view, 3> names{"system", "on", "off"};
-};
+HARVENTA_NAMED_ENUM(ReduceMotion, system, on, off);
 
 struct Settings {
   ChannelPreference channel = ChannelPreference::stable;

@@ -15,27 +15,13 @@
 namespace harventa::core {
 
 // The catalog's link to the service.
-enum class CatalogConnection { online, offline, server_error, checking };
-template <>
-struct EnumNames<CatalogConnection> {
-  static constexpr std::array<std::string_view, 4> names{"online", "offline", "server_error",
-                                                         "checking"};
-};
+HARVENTA_NAMED_ENUM(CatalogConnection, online, offline, server_error, checking);
 
 // The host the launcher pretends to run on: the detected one or a simulated one.
-enum class HostPreset { detected, windows_x64, windows_arm64, macos_arm64, macos_x64 };
-template <>
-struct EnumNames<HostPreset> {
-  static constexpr std::array<std::string_view, 5> names{"detected", "windows_x64", "windows_arm64",
-                                                         "macos_arm64", "macos_x64"};
-};
+HARVENTA_NAMED_ENUM(HostPreset, detected, windows_x64, windows_arm64, macos_arm64, macos_x64);
 
 // The page shows its developer screen only for `dev`.
-enum class BuildChannel { dev, release };
-template <>
-struct EnumNames<BuildChannel> {
-  static constexpr std::array<std::string_view, 2> names{"dev", "release"};
-};
+HARVENTA_NAMED_ENUM(BuildChannel, dev, release);
 
 struct CatalogStatus {
   std::optional<CatalogOrigin> origin{};  // absent when no catalog is available

@@ -41,8 +41,8 @@ struct MockInstalledFile {
   bool operator==(const MockInstalledFile&) const = default;
 };
 
-enum class DeviceProtection { hardware, software };
-enum class DeviceStatus { active, revoked };
+HARVENTA_NAMED_ENUM(DeviceProtection, hardware, software);
+HARVENTA_NAMED_ENUM(DeviceStatus, active, revoked);
 
 struct MockDevice {
   std::string device_id;
@@ -60,31 +60,14 @@ struct MockDevicesFile {
   bool operator==(const MockDevicesFile&) const = default;
 };
 
-enum class AuditAction {
-  product_created,
-  product_updated,
-  product_published,
-  product_status_changed,
-  release_draft_saved,
-  release_staged,
-  release_unstaged,
-  release_published,
-  release_upload_completed,
-  release_upload_failed,
-  release_rollout_changed,
-  release_stopped,
-  release_archived,
-  media_uploaded,
-  announcement_saved,
-  announcement_status_changed,
-  launcher_release_published,
-  launcher_rollout_changed,
-  launcher_emergency_stop,
-  device_revoked,
-  auth_failed,
-};
+HARVENTA_NAMED_ENUM(AuditAction, product_created, product_updated, product_published,
+                    product_status_changed, release_draft_saved, release_staged, release_unstaged,
+                    release_published, release_upload_completed, release_upload_failed,
+                    release_rollout_changed, release_stopped, release_archived, media_uploaded,
+                    announcement_saved, announcement_status_changed, launcher_release_published,
+                    launcher_rollout_changed, launcher_emergency_stop, device_revoked, auth_failed);
 
-enum class AuditResult { success, failure };
+HARVENTA_NAMED_ENUM(AuditResult, success, failure);
 
 struct MockAuditEntry {
   std::string at;
@@ -107,49 +90,3 @@ std::expected<MockDevicesFile, std::string> read_mock_devices_file(std::string_v
 std::expected<MockAuditFile, std::string> read_mock_audit_file(std::string_view text);
 
 }  // namespace harventa::mock
-
-namespace harventa::core {
-
-template <>
-struct EnumNames<mock::DeviceProtection> {
-  static constexpr std::array<std::string_view, 2> names{"hardware", "software"};
-};
-
-template <>
-struct EnumNames<mock::DeviceStatus> {
-  static constexpr std::array<std::string_view, 2> names{"active", "revoked"};
-};
-
-template <>
-struct EnumNames<mock::AuditAction> {
-  static constexpr std::array<std::string_view, 21> names{
-      "product_created",
-      "product_updated",
-      "product_published",
-      "product_status_changed",
-      "release_draft_saved",
-      "release_staged",
-      "release_unstaged",
-      "release_published",
-      "release_upload_completed",
-      "release_upload_failed",
-      "release_rollout_changed",
-      "release_stopped",
-      "release_archived",
-      "media_uploaded",
-      "announcement_saved",
-      "announcement_status_changed",
-      "launcher_release_published",
-      "launcher_rollout_changed",
-      "launcher_emergency_stop",
-      "device_revoked",
-      "auth_failed",
-  };
-};
-
-template <>
-struct EnumNames<mock::AuditResult> {
-  static constexpr std::array<std::string_view, 2> names{"success", "failure"};
-};
-
-}  // namespace harventa::core

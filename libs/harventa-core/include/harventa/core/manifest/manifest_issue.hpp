@@ -10,24 +10,11 @@
 
 namespace harventa::core {
 
-enum class ManifestIssueCode {
-  invalid_json,  // for callers that parse text; no reader raises it
-  unsupported_schema_version,
-  missing_field,
-  unknown_field,
-  unknown_install_method,
-  unsafe_reference,
-  unsafe_markup,
-  disallowed_link,
-  invalid_value,
-};
-template <>
-struct EnumNames<ManifestIssueCode> {
-  static constexpr std::array<std::string_view, 9> names{
-      "invalid_json",           "unsupported_schema_version", "missing_field", "unknown_field",
-      "unknown_install_method", "unsafe_reference",           "unsafe_markup", "disallowed_link",
-      "invalid_value"};
-};
+HARVENTA_NAMED_ENUM(ManifestIssueCode,
+                    invalid_json,  // for callers that parse text; no reader raises it
+                    unsupported_schema_version, missing_field, unknown_field,
+                    unknown_install_method, unsafe_reference, unsafe_markup, disallowed_link,
+                    invalid_value);
 
 // The one problem a manifest reader reports: where (an RFC 6901 JSON pointer,
 // empty for the whole document), what rule, and which kind.
