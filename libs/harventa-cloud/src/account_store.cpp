@@ -17,7 +17,7 @@ namespace {
 
 SessionError session_error_from(const OAuthError& error) {
   if (error.kind == OAuthError::Kind::Network) {
-    return SessionError::of(SessionError::Kind::Offline, error.text);
+    return SessionError::offline(error.text);
   }
   return SessionError::sign_in(error);
 }
@@ -25,13 +25,13 @@ SessionError session_error_from(const OAuthError& error) {
 SessionError library_error_from(const ApiError& error) {
   switch (error.kind) {
     case ApiError::Kind::Network:
-      return SessionError::of(SessionError::Kind::Offline, error.text);
+      return SessionError::offline(error.text);
     case ApiError::Kind::Http:
-      return SessionError::of(SessionError::Kind::ServiceUnavailable);
+      return SessionError::service_unavailable();
     case ApiError::Kind::InvalidAnswer:
-      return SessionError::of(SessionError::Kind::InvalidAnswer, error.text);
+      return SessionError::invalid_answer(error.text);
   }
-  return SessionError::of(SessionError::Kind::ServiceUnavailable);
+  return SessionError::service_unavailable();
 }
 
 // Sends the logout form; the caller ignores the outcome.
@@ -42,7 +42,7 @@ void send_logout(const ApiClient& site, const TokenSet& tokens) {
     headers.emplace_back("Authorization", "Bearer " + tokens.access_token);
   }
   const std::string body = form_encode({{"refresh_token", tokens.refresh_token}});
-  (void)send_and_read(site, "POST", site_logout_path, headers, body, site_answer_limit);
+  (void)send_and_read(site, "POST", kSiteLogoutPath, headers, body, kSiteAnswerLimit);
 }
 
 }  // namespace
@@ -66,7 +66,8 @@ std::expected<std::shared_ptr<AccountStore>, SessionError> load_account_store(
   while (base.ends_with('/')) base.remove_suffix(1);
   auto site = new_api_client(base);
   if (!site) {
-    return std::unexpected(SessionError::sign_in(OAuthError::invalid_answer(site.error().text())));
+    return std::unexpected(SessionError::sign_in(
+        OAuthError::invalid_answer(describe_client_config_error(site.error()))));
   }
   std::shared_ptr<AccountStore> store(
       new AccountStore(std::move(*site), std::move(config), std::move(service), std::move(opener),
@@ -111,15 +112,13 @@ std::expected<void, SessionError> AccountStore::save_account_file(const TokenSet
   auto saved =
       write_account_file(account_file_, *protector_,
                          write_stored(1, tokens.refresh_token, tokens.account_id, tokens.email));
-  if (!saved)
-    return std::unexpected(SessionError::of(SessionError::Kind::LocalStorage, saved.error()));
+  if (!saved) return std::unexpected(SessionError::local_storage(saved.error()));
   return {};
 }
 
 SessionError AccountStore::no_session_error_locked() const {
-  return SessionError::of(std::holds_alternative<Expired>(session_)
-                              ? SessionError::Kind::SessionExpired
-                              : SessionError::Kind::NotSignedIn);
+  return std::holds_alternative<Expired>(session_) ? SessionError::session_expired()
+                                                   : SessionError::not_signed_in();
 }
 
 void AccountStore::expire_locked() {
@@ -154,13 +153,13 @@ std::expected<std::string, SessionError> AccountStore::access_token_with_refresh
   if (!refreshed) {
     if (refreshed.error().kind == OAuthError::Kind::Refused) {
       expire_locked();
-      return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
+      return std::unexpected(SessionError::session_expired());
     }
     return std::unexpected(session_error_from(refreshed.error()));
   }
   if (refreshed->account_id != tokens->account_id) {
     expire_locked();
-    return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
+    return std::unexpected(SessionError::session_expired());
   }
   // The site has already replaced the refresh token: keep the new tokens even
   // when they cannot be saved, and report the failed save.
@@ -182,13 +181,12 @@ std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
     const HeaderList headers = {{"Authorization", "Bearer " + *token},
                                 {"Accept", "application/json"}};
     auto answer =
-        send_and_read(service_, "GET", me_library_path, headers, std::nullopt, me_library_limit);
+        send_and_read(service_, "GET", kMeLibraryPath, headers, std::nullopt, kMeLibraryLimit);
     if (!answer) return std::unexpected(library_error_from(answer.error()));
     if (answer->status == 200) {
       auto library = read_me_library(answer->body);
       if (!library) {
-        return std::unexpected(
-            SessionError::of(SessionError::Kind::InvalidAnswer, library.error()));
+        return std::unexpected(SessionError::invalid_answer(library.error()));
       }
       return std::move(*library);
     }
@@ -201,11 +199,11 @@ std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
       if (tokens == nullptr) return std::unexpected(no_session_error_locked());
       if (tokens->access_token == *token) {
         expire_locked();
-        return std::unexpected(SessionError::of(SessionError::Kind::SessionExpired));
+        return std::unexpected(SessionError::session_expired());
       }
     }
   }
-  return std::unexpected(SessionError::of(SessionError::Kind::ServiceUnavailable));
+  return std::unexpected(SessionError::service_unavailable());
 }
 
 std::expected<AccountStatus, SessionError> AccountStore::sign_out_account() {
@@ -240,7 +238,7 @@ std::expected<TokenSet, SessionError> AccountStore::browser_tokens() {
 std::expected<AccountStatus, SessionError> AccountStore::sign_in_with_browser() {
   std::unique_lock sign_in(sign_in_lock_, std::try_to_lock);
   if (!sign_in.owns_lock()) {
-    return std::unexpected(SessionError::of(SessionError::Kind::SignInInProgress));
+    return std::unexpected(SessionError::sign_in_in_progress());
   }
   auto tokens = browser_tokens();
   if (!tokens) return std::unexpected(tokens.error());

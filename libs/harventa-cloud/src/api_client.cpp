@@ -62,40 +62,35 @@ CURLcode global_init() {
 
 }  // namespace
 
-std::string ClientConfigError::text() const {
-  if (kind == Kind::InsecureBase) {
-    return "the API address must be https, or http on the loopback interface: " + payload;
+std::string describe_client_config_error(const ClientConfigError& error) {
+  switch (error.kind) {
+    case ClientConfigError::Kind::InsecureBase:
+      return "the API address must be https, or http on the loopback interface: " + error.payload;
+    case ClientConfigError::Kind::Build:
+      return "cannot build the HTTP client: " + error.payload;
   }
-  return "cannot build the HTTP client: " + payload;
+  return {};
 }
 
-std::string ClientConfigError::debug() const {
-  return (kind == Kind::InsecureBase ? "InsecureBase(" : "Build(") + payload + ")";
+std::string debug_client_config_error(const ClientConfigError& error) {
+  const char* variant =
+      error.kind == ClientConfigError::Kind::InsecureBase ? "InsecureBase(" : "Build(";
+  return variant + error.payload + ")";
 }
 
-ApiError ApiError::network(std::string text) { return {Kind::Network, std::move(text), 0, {}}; }
-
-ApiError ApiError::http(std::uint16_t status, std::optional<ErrorDetail> detail) {
-  return {Kind::Http, {}, status, std::move(detail)};
-}
-
-ApiError ApiError::invalid_answer(std::string text) {
-  return {Kind::InvalidAnswer, std::move(text), 0, {}};
-}
-
-std::string ApiError::describe() const {
-  switch (kind) {
-    case Kind::Network:
-      return "network: " + text;
-    case Kind::Http: {
-      std::string result = "HTTP " + std::to_string(status);
-      if (detail) result += ": " + detail->message;
+std::string describe_api_error(const ApiError& error) {
+  switch (error.kind) {
+    case ApiError::Kind::Network:
+      return "network: " + error.text;
+    case ApiError::Kind::Http: {
+      std::string result = "HTTP " + std::to_string(error.status);
+      if (error.detail) result += ": " + error.detail->message;
       return result;
     }
-    case Kind::InvalidAnswer:
-      return "invalid answer: " + text;
+    case ApiError::Kind::InvalidAnswer:
+      return "invalid answer: " + error.text;
   }
-  return text;
+  return {};
 }
 
 ApiClient::ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy,
@@ -106,12 +101,10 @@ std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base
                                                            ClientOptions options) {
   auto accepted = accept_base(base);
   if (!accepted) {
-    return std::unexpected(
-        ClientConfigError{ClientConfigError::Kind::InsecureBase, std::string(base)});
+    return std::unexpected(ClientConfigError::insecure_base(std::string(base)));
   }
   if (CURLcode result = global_init(); result != CURLE_OK) {
-    return std::unexpected(
-        ClientConfigError{ClientConfigError::Kind::Build, curl_easy_strerror(result)});
+    return std::unexpected(ClientConfigError::build(curl_easy_strerror(result)));
   }
   auto policy =
       std::make_shared<const HttpPolicy>(HttpPolicy{options.wait_limit, accepted->loopback});

@@ -77,21 +77,23 @@ TEST(ApiClientBase, AcceptsOriginsAndRefusesEverythingElse) {
       ASSERT_FALSE(made.has_value());
       EXPECT_EQ(made.error().kind, ClientConfigError::Kind::InsecureBase);
       EXPECT_EQ(made.error().payload, c.given);
-      EXPECT_EQ(made.error().text(),
+      EXPECT_EQ(describe_client_config_error(made.error()),
                 "the API address must be https, or http on the loopback interface: " +
                     std::string(c.given));
+      EXPECT_EQ(debug_client_config_error(made.error()),
+                "InsecureBase(" + std::string(c.given) + ")");
     }
   }
 }
 
 TEST(ApiClientBase, TheBuildsServiceBaseIsAccepted) {
   auto made = new_api_client(production_service_base());
-  ASSERT_TRUE(made.has_value()) << made.error().text();
+  ASSERT_TRUE(made.has_value()) << describe_client_config_error(made.error());
 }
 
 TEST_F(ApiClientTest, ReadsHealthWithThePolicyHeaders) {
   auto health = fetch_health(client());
-  ASSERT_TRUE(health.has_value()) << health.error().describe();
+  ASSERT_TRUE(health.has_value()) << describe_api_error(health.error());
   EXPECT_EQ(health->environment, ServiceEnvironment::local);
   EXPECT_EQ(health->time, "2026-10-23T12:00:00Z");
 
@@ -133,7 +135,7 @@ TEST_F(ApiClientTest, PrintsNothingOfARequest) {
                               {{"authorization", "Bearer secret-token-1"}}, std::nullopt, 1024);
   std::string printed = testing::internal::GetCapturedStdout();
   printed += testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(answer.has_value()) << answer.error().describe();
+  ASSERT_TRUE(answer.has_value()) << describe_api_error(answer.error());
   EXPECT_EQ(service.requests().back().header("authorization"), "Bearer secret-token-1");
   EXPECT_EQ(printed, "");
 }
@@ -151,7 +153,7 @@ TEST_F(ApiClientTest, WaitLimitAppliesToEachWaitNotToTheWholeTransfer) {
   dripping.fault.drip_pause = 100ms;  // about a second in all
   service.script("/v1/health", dripping);
   auto health = fetch_health(client(500ms));
-  EXPECT_TRUE(health.has_value()) << health.error().describe();
+  EXPECT_TRUE(health.has_value()) << describe_api_error(health.error());
 
   TestResponse stalled = respond(200, test_support::health_body());
   stalled.fault.drip_bytes = 40;
@@ -165,14 +167,14 @@ TEST_F(ApiClientTest, WaitLimitAppliesToEachWaitNotToTheWholeTransfer) {
 TEST_F(ApiClientTest, BodyLimitAcceptsExactlyTheLimit) {
   for (bool declared : {true, false}) {
     SCOPED_TRACE(declared ? "declared length" : "length by closing");
-    TestResponse exact = respond(200, std::string(media_limit, 'x'));
+    TestResponse exact = respond(200, std::string(kMediaLimit, 'x'));
     exact.declare_length = declared;
     service.script("/v1/media/a.png", exact);
     auto bytes = fetch_media(client(), "a.png");
-    ASSERT_TRUE(bytes.has_value()) << bytes.error().describe();
-    EXPECT_EQ(bytes->size(), media_limit);
+    ASSERT_TRUE(bytes.has_value()) << describe_api_error(bytes.error());
+    EXPECT_EQ(bytes->size(), kMediaLimit);
 
-    TestResponse over = respond(200, std::string(media_limit + 1, 'x'));
+    TestResponse over = respond(200, std::string(kMediaLimit + 1, 'x'));
     over.declare_length = declared;
     service.script("/v1/media/a.png", over);
     auto refused = fetch_media(client(), "a.png");
@@ -184,12 +186,11 @@ TEST_F(ApiClientTest, BodyLimitAcceptsExactlyTheLimit) {
 
 TEST_F(ApiClientTest, SnapshotLimitIsThirtyTwoMebibytes) {
   std::size_t overhead = minimal_snapshot().size();
-  routes.set_snapshot(minimal_snapshot(std::string(catalog_snapshot_limit - overhead, 'p')), {});
+  routes.set_snapshot(minimal_snapshot(std::string(kCatalogSnapshotLimit - overhead, 'p')), {});
   auto exact = fetch_catalog_snapshot(client(), std::nullopt);
-  ASSERT_TRUE(exact.has_value()) << exact.error().describe();
+  ASSERT_TRUE(exact.has_value()) << describe_api_error(exact.error());
 
-  routes.set_snapshot(minimal_snapshot(std::string(catalog_snapshot_limit - overhead + 1, 'p')),
-                      {});
+  routes.set_snapshot(minimal_snapshot(std::string(kCatalogSnapshotLimit - overhead + 1, 'p')), {});
   auto over = fetch_catalog_snapshot(client(), std::nullopt);
   ASSERT_FALSE(over.has_value());
   EXPECT_EQ(over.error().text, "body larger than 33554432 bytes");
@@ -232,7 +233,7 @@ TEST_F(ApiClientTest, RefusedAnswersCarryTheEnvelopeWhenReadable) {
 TEST_F(ApiClientTest, SnapshotEntityTagsAndNotModified) {
   routes.set_snapshot(minimal_snapshot(), "\"rev-7\"");
   auto first = fetch_catalog_snapshot(client(), std::nullopt);
-  ASSERT_TRUE(first.has_value()) << first.error().describe();
+  ASSERT_TRUE(first.has_value()) << describe_api_error(first.error());
   auto* modified = std::get_if<SnapshotModified>(&*first);
   ASSERT_NE(modified, nullptr);
   EXPECT_EQ(modified->etag, "\"rev-7\"");
@@ -248,7 +249,7 @@ TEST_F(ApiClientTest, EntityTagWithAnInvisibleByteIsNotKept) {
   service.script("/v1/catalog/snapshot", respond(200, minimal_snapshot(),
                                                  {{"etag", "\"bad\x01tag\""}, {"etag", "\"ok\""}}));
   auto fetched = fetch_catalog_snapshot(client(), std::nullopt);
-  ASSERT_TRUE(fetched.has_value()) << fetched.error().describe();
+  ASSERT_TRUE(fetched.has_value()) << describe_api_error(fetched.error());
   EXPECT_FALSE(std::get<SnapshotModified>(*fetched).etag.has_value());
 }
 
@@ -274,7 +275,7 @@ TEST_F(ApiClientTest, SendsHeadersAndBodiesAsGiven) {
   auto answer = send_and_read(client(), "POST", "/echo",
                               {{"content-type", "application/json"}, {"x-order", "1"}},
                               std::string_view("{\"a\":1}"), 1024);
-  ASSERT_TRUE(answer.has_value()) << answer.error().describe();
+  ASSERT_TRUE(answer.has_value()) << describe_api_error(answer.error());
   EXPECT_EQ(answer->status, 201);
   EXPECT_EQ(answer->body, "{\"a\":1}");
   bool has_weird = false, has_plain = false;
@@ -298,7 +299,7 @@ TEST_F(ApiClientTest, LargeRequestBodyHasOneLimitForTheWholeRequest) {
   service.script("/upload", slow);
   std::string body(1024 * 1024 + 1, 'b');
   auto answer = send_and_read(client(200ms), "POST", "/upload", {}, body, 64);
-  ASSERT_TRUE(answer.has_value()) << answer.error().describe();
+  ASSERT_TRUE(answer.has_value()) << describe_api_error(answer.error());
   EXPECT_EQ(answer->body, "slow");
 
   service.script("/upload", slow);

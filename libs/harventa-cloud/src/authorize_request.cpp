@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/form_encoding.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/random.hpp"
@@ -44,7 +45,7 @@ std::expected<std::string, OAuthError> build_authorize_url(std::string_view site
                                                            std::string_view challenge,
                                                            std::string_view state) {
   while (site_base.ends_with('/')) site_base.remove_suffix(1);
-  const std::string page = std::string(site_base) + "/desktop/authorize";
+  const std::string page = std::string(site_base) + std::string(kSiteAuthorizePath);
   std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
   if (!url) return std::unexpected(OAuthError::invalid_answer("out of memory"));
   if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, page.c_str(), 0);

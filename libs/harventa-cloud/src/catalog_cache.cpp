@@ -5,7 +5,7 @@
 namespace harventa::cloud {
 namespace {
 
-constexpr std::uint32_t cache_format = 1;
+constexpr std::uint32_t kCacheFormat = 1;
 
 }  // namespace
 
@@ -15,12 +15,12 @@ CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder) {
 
 std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache,
                                               std::string_view api_base) {
-  auto bytes = read_file_limited(cache.file, catalog_cache_limit);
+  auto bytes = read_file_limited(cache.file, kCatalogCacheLimit);
   // A file that cannot be read now (missing, busy descriptors, I/O) is left alone.
   if (!bytes && bytes.error() != std::errc::file_too_large) return std::nullopt;
   if (bytes) {
     auto file = read_cache_file(*bytes);
-    if (file && file->format == cache_format && file->api_base == api_base) {
+    if (file && file->format == kCacheFormat && file->api_base == api_base) {
       return LoadedCache{std::move(file->snapshot), std::move(file->saved_at),
                          std::move(file->etag)};
     }
@@ -36,7 +36,7 @@ std::expected<void, std::error_code> save_catalog_cache(const CatalogCache& cach
                                                         const std::optional<std::string>& etag,
                                                         std::string_view saved_at) {
   std::string bytes = write_cache_file(
-      {cache_format, std::string(api_base), std::string(saved_at), etag, snapshot});
+      {kCacheFormat, std::string(api_base), std::string(saved_at), etag, snapshot});
   return write_file_replacing(cache.file, bytes);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using test_support::TempFolder;
 
-constexpr std::string_view base = "https://api.example.com";
+constexpr std::string_view kBase = "https://api.example.com";
 
 Snapshot sample_snapshot() {
   auto snapshot = read_snapshot(
@@ -21,25 +21,27 @@ Snapshot sample_snapshot() {
 TEST(CatalogCache, SavesAndLoadsForTheSameBase) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path() / "cache");
-  EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+  EXPECT_FALSE(load_catalog_cache(cache, kBase).has_value());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "cache"));
 
-  ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), "\"t1\"", "2026-10-23T12:00:05Z"));
+  ASSERT_TRUE(
+      save_catalog_cache(cache, kBase, sample_snapshot(), "\"t1\"", "2026-10-23T12:00:05Z"));
   EXPECT_EQ(cache.file.filename(), "catalog-snapshot-v1.json");
-  auto loaded = load_catalog_cache(cache, base);
+  auto loaded = load_catalog_cache(cache, kBase);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(loaded->snapshot.revision, 4u);
   EXPECT_EQ(loaded->saved_at, "2026-10-23T12:00:05Z");
   EXPECT_EQ(loaded->etag, "\"t1\"");
 
-  ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), std::nullopt, "x"));
-  EXPECT_FALSE(load_catalog_cache(cache, base)->etag.has_value());
+  ASSERT_TRUE(save_catalog_cache(cache, kBase, sample_snapshot(), std::nullopt, "x"));
+  EXPECT_FALSE(load_catalog_cache(cache, kBase)->etag.has_value());
 }
 
 TEST(CatalogCache, UnusableFilesAreDeletedAndGiveNoCache) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
-  std::string good = write_cache_file({1, std::string(base), "s", std::nullopt, sample_snapshot()});
+  std::string good =
+      write_cache_file({1, std::string(kBase), "s", std::nullopt, sample_snapshot()});
   auto replace_all = [&](std::string from, std::string to) {
     std::string text = good;
     text.replace(text.find(from), from.size(), to);
@@ -49,43 +51,44 @@ TEST(CatalogCache, UnusableFilesAreDeletedAndGiveNoCache) {
       "{not json",
       replace_all(R"("format":1)", R"("format":2)"),
       replace_all(R"("format":1)", R"("format":1,"extra":true)"),
-      replace_all(std::string(base), std::string(base) + "/"),
-      replace_all(std::string(base), "https://other.example.com"),
+      replace_all(std::string(kBase), std::string(kBase) + "/"),
+      replace_all(std::string(kBase), "https://other.example.com"),
   };
   for (const std::string& text : unusable) {
     test_support::write_text_file(cache.file, text);
-    EXPECT_FALSE(load_catalog_cache(cache, base).has_value()) << text;
+    EXPECT_FALSE(load_catalog_cache(cache, kBase).has_value()) << text;
     EXPECT_FALSE(std::filesystem::exists(cache.file)) << text;
   }
   test_support::write_text_file(cache.file, good);
-  EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+  EXPECT_TRUE(load_catalog_cache(cache, kBase).has_value());
 
   std::filesystem::remove(cache.file);
   std::filesystem::create_directory(cache.file);  // opens, but every read fails
-  EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+  EXPECT_FALSE(load_catalog_cache(cache, kBase).has_value());
   EXPECT_TRUE(std::filesystem::exists(cache.file));
 }
 
 TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
-  std::string good = write_cache_file({1, std::string(base), "s", std::nullopt, sample_snapshot()});
+  std::string good =
+      write_cache_file({1, std::string(kBase), "s", std::nullopt, sample_snapshot()});
   // White space after the document keeps it valid and sets its size exactly.
   test_support::write_text_file(cache.file,
-                                good + std::string(catalog_cache_limit - good.size(), ' '));
-  EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+                                good + std::string(kCatalogCacheLimit - good.size(), ' '));
+  EXPECT_TRUE(load_catalog_cache(cache, kBase).has_value());
   test_support::write_text_file(cache.file,
-                                good + std::string(catalog_cache_limit - good.size() + 1, ' '));
-  EXPECT_FALSE(load_catalog_cache(cache, base).has_value());
+                                good + std::string(kCatalogCacheLimit - good.size() + 1, ' '));
+  EXPECT_FALSE(load_catalog_cache(cache, kBase).has_value());
   EXPECT_FALSE(std::filesystem::exists(cache.file));
 }
 
 TEST(CatalogCache, StaleTemporaryFileDoesNotDisturbLoading) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
-  ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), std::nullopt, "s"));
+  ASSERT_TRUE(save_catalog_cache(cache, kBase, sample_snapshot(), std::nullopt, "s"));
   test_support::write_text_file(folder.path() / "catalog-snapshot-v1.tmp", "{half");
-  EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+  EXPECT_TRUE(load_catalog_cache(cache, kBase).has_value());
 }
 
 }  // namespace

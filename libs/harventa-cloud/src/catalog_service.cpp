@@ -16,8 +16,8 @@ using core::CatalogConnection;
 using core::CatalogOrigin;
 
 // Linux keeps at most 15 bytes of a thread's name.
-constexpr std::string_view sync_thread_name = "harventa-catalog-sync";
-constexpr std::size_t thread_name_limit = 15;
+constexpr std::string_view kSyncThreadName = "harventa-catalog-sync";
+constexpr std::size_t kThreadNameLimit = 15;
 
 std::string pass_instant() {
   return core::format_rfc3339_utc(static_cast<std::int64_t>(core::now_unix_seconds())).text;
@@ -143,7 +143,7 @@ void spawn_catalog_sync(std::shared_ptr<CatalogService> service,
                         std::chrono::nanoseconds interval) {
   try {
     std::thread thread([service = std::move(service), interval]() mutable {
-      std::string name(sync_thread_name.substr(0, thread_name_limit));
+      std::string name(kSyncThreadName.substr(0, kThreadNameLimit));
       pthread_setname_np(pthread_self(), name.c_str());
       catalog_sync_loop(std::move(service), interval);
     });

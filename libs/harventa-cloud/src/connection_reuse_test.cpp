@@ -93,19 +93,19 @@ TEST_F(ConnectionReuseTest, ANewConnectionClosedWithoutAnswerIsANetworkFailure) 
 }
 
 TEST_F(ConnectionReuseTest, CopiesMayBeUsedFromSeveralThreadsAtOnce) {
-  constexpr int threads = 4;
-  constexpr int requests_each = 25;
+  constexpr int kThreads = 4;
+  constexpr int kRequestsEach = 25;
   ApiClient client = make_client(service);
   std::atomic<int> succeeded = 0;
   std::vector<std::jthread> workers;
-  for (int i = 0; i < threads; ++i) {
+  for (int i = 0; i < kThreads; ++i) {
     workers.emplace_back([copy = client, &succeeded] {
-      for (int n = 0; n < requests_each; ++n) succeeded += ping(copy) ? 1 : 0;
+      for (int n = 0; n < kRequestsEach; ++n) succeeded += ping(copy) ? 1 : 0;
     });
   }
   workers.clear();
-  EXPECT_EQ(succeeded, threads * requests_each);
-  EXPECT_LE(service.accepted_connections(), static_cast<std::size_t>(threads));
+  EXPECT_EQ(succeeded, kThreads * kRequestsEach);
+  EXPECT_LE(service.accepted_connections(), static_cast<std::size_t>(kThreads));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(CatalogFolder, ServesManifestsAndMediaAsTheService) {
   ApiClient client = new_api_client(service.base_url()).value();
 
   auto fetched = fetch_catalog_snapshot(client, std::nullopt);
-  ASSERT_TRUE(fetched.has_value()) << fetched.error().describe();
+  ASSERT_TRUE(fetched.has_value()) << describe_api_error(fetched.error());
   auto& modified = std::get<SnapshotModified>(*fetched);
   EXPECT_TRUE(modified.etag.has_value());
   CheckedSnapshot checked = check_snapshot(modified.snapshot);

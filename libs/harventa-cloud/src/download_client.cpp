@@ -22,29 +22,27 @@ constexpr std::size_t kPieceSize = 256 * 1024;
 
 std::string errno_text(int error) { return std::system_category().message(error); }
 
-DownloadError local_file(int error) {
-  return DownloadError::of(DownloadError::Kind::LocalFile, errno_text(error));
-}
+DownloadError local_file(int error) { return DownloadError::local_file(errno_text(error)); }
 
 DownloadError from_status(std::uint16_t status) {
-  if (status == 401 || status == 403) return DownloadError::of(DownloadError::Kind::NotAuthorized);
+  if (status == 401 || status == 403) return DownloadError::not_authorized();
   const std::string text = "HTTP " + std::to_string(status);
   if (status == 408 || status == 429 || (status >= 500 && status <= 599)) {
-    return DownloadError::of(DownloadError::Kind::Network, text);
+    return DownloadError::network(text);
   }
-  return DownloadError::of(DownloadError::Kind::InvalidAnswer, text);
+  return DownloadError::invalid_answer(text);
 }
 
 DownloadError from_api_error(const ApiError& error) {
   switch (error.kind) {
     case ApiError::Kind::Network:
-      return DownloadError::of(DownloadError::Kind::Network, error.text);
+      return DownloadError::network(error.text);
     case ApiError::Kind::Http:
       return from_status(error.status);
     case ApiError::Kind::InvalidAnswer:
-      return DownloadError::of(DownloadError::Kind::InvalidAnswer, error.text);
+      return DownloadError::invalid_answer(error.text);
   }
-  return DownloadError::of(DownloadError::Kind::InvalidAnswer, error.text);
+  return DownloadError::invalid_answer(error.text);
 }
 
 // Reads one unsigned decimal number up to `stop` and moves past it.
@@ -120,7 +118,7 @@ class PartialFile {
 // Empties the partial file and reports the answer error.
 DownloadError refuse_answer(const PartialFile& file, std::string text) {
   if (auto emptied = file.set_length(0); !emptied) return emptied.error();
-  return DownloadError::of(DownloadError::Kind::InvalidAnswer, std::move(text));
+  return DownloadError::invalid_answer(std::move(text));
 }
 
 }  // namespace
@@ -154,8 +152,7 @@ std::string describe_download_error(const DownloadError& error) {
 std::expected<DownloadClient, DownloadError> new_download_client(
     ApiClient client, std::shared_ptr<const DeviceKey> device_key) {
   if (device_key && device_key->kind != DeviceKeyKind::test_download) {
-    return std::unexpected(
-        DownloadError::of(DownloadError::Kind::InvalidAnswer, "not a test-download key"));
+    return std::unexpected(DownloadError::invalid_answer("not a test-download key"));
   }
   return DownloadClient(std::move(client), std::move(device_key));
 }
@@ -185,8 +182,7 @@ std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& c
   auto headers =
       sign_request(*client.device_key_, environment, method, path, "", digest, "", "", seconds);
   if (!headers) {
-    return std::unexpected(DownloadError::of(DownloadError::Kind::LocalFile,
-                                             describe_device_key_error(headers.error())));
+    return std::unexpected(DownloadError::local_file(describe_device_key_error(headers.error())));
   }
   return HeaderList(headers->begin(), headers->end());
 }
@@ -194,22 +190,20 @@ std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& c
 std::expected<DownloadGrant, DownloadError> authorize_download(
     const DownloadClient& client, const DownloadAuthorizeRequest& request) {
   const std::string body = write_download_authorize_request(request);
-  auto headers = signing_headers(client, "POST", downloads_authorize_path, body);
+  auto headers = signing_headers(client, "POST", kDownloadsAuthorizePath, body);
   if (!headers) return std::unexpected(headers.error());
   if (auto token = bearer_token(client)) headers->emplace_back("authorization", "Bearer " + *token);
   headers->emplace_back("content-type", "application/json");
   headers->emplace_back("accept", "application/json");
-  auto answer = send_and_read(client.api(), "POST", downloads_authorize_path, *headers, body,
-                              download_grant_limit);
+  auto answer = send_and_read(client.api(), "POST", kDownloadsAuthorizePath, *headers, body,
+                              kDownloadGrantLimit);
   if (!answer) return std::unexpected(from_api_error(answer.error()));
   if (answer->status == 201) {
     auto grant = read_download_grant(answer->body);
-    if (!grant)
-      return std::unexpected(DownloadError::of(DownloadError::Kind::InvalidAnswer, grant.error()));
+    if (!grant) return std::unexpected(DownloadError::invalid_answer(grant.error()));
     return std::move(*grant);
   }
-  if (answer->status == 404)
-    return std::unexpected(DownloadError::of(DownloadError::Kind::NotAvailable));
+  if (answer->status == 404) return std::unexpected(DownloadError::not_available());
   return std::unexpected(from_status(answer->status));
 }
 
@@ -230,10 +224,10 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
   }
   if (offset == size) return {};
   if (grant.signed_request && !client.has_device_key()) {
-    return std::unexpected(DownloadError::of(DownloadError::Kind::NotAuthorized));
+    return std::unexpected(DownloadError::not_authorized());
   }
 
-  const std::string path = std::string(downloads_path_prefix) + grant.grant;
+  const std::string path = std::string(kDownloadsPathPrefix) + grant.grant;
   HeaderList headers;
   if (grant.signed_request) {
     auto signed_headers = signing_headers(client, "GET", path, "");
@@ -242,7 +236,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
   }
   if (grant.account) {
     auto token = bearer_token(client);
-    if (!token) return std::unexpected(DownloadError::of(DownloadError::Kind::NotAuthorized));
+    if (!token) return std::unexpected(DownloadError::not_authorized());
     headers.emplace_back("authorization", "Bearer " + *token);
   }
   if (offset > 0) {
@@ -264,7 +258,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
       break;
     }
     case 404:
-      return std::unexpected(DownloadError::of(DownloadError::Kind::GrantExpired));
+      return std::unexpected(DownloadError::grant_expired());
     default:
       return std::unexpected(from_status(answer->status()));
   }
@@ -272,7 +266,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
     return std::unexpected(refuse_answer(file, "another file"));
   }
   if (auto cut = file.set_length(offset); !cut) return std::unexpected(cut.error());
-  if (!progress(offset)) return std::unexpected(DownloadError::of(DownloadError::Kind::Stopped));
+  if (!progress(offset)) return std::unexpected(DownloadError::stopped());
 
   // Pieces are gathered into one 256 KiB buffer and written whole.
   std::vector<char> buffer;
@@ -287,7 +281,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
     offset += buffer.size();
     buffer.clear();
     if (!progress(offset)) {
-      failure = DownloadError::of(DownloadError::Kind::Stopped);
+      failure = DownloadError::stopped();
       return false;
     }
     return true;
@@ -310,8 +304,7 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
   if (!read && !answer->closed_early()) return std::unexpected(from_api_error(read.error()));
   if (auto flushed = file.flush(); !flushed) return std::unexpected(flushed.error());
   if (offset != size) {
-    return std::unexpected(
-        DownloadError::of(DownloadError::Kind::Network, "connection closed early"));
+    return std::unexpected(DownloadError::network("connection closed early"));
   }
   return {};
 }

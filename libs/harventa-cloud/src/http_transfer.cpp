@@ -8,12 +8,12 @@
 namespace harventa::cloud {
 namespace {
 
-constexpr std::size_t large_body = 1024 * 1024;
-constexpr std::size_t large_body_bytes_per_second = 256 * 1024;
-constexpr long large_body_grace_seconds = 60;
-constexpr long connect_timeout_ms = 4000;
-constexpr int poll_interval_ms = 100;
-constexpr std::size_t max_idle_multis = 8;
+constexpr std::size_t kLargeBody = 1024 * 1024;
+constexpr std::size_t kLargeBodyBytesPerSecond = 256 * 1024;
+constexpr long kLargeBodyGraceSeconds = 60;
+constexpr long kConnectTimeoutMs = 4000;
+constexpr int kPollIntervalMs = 100;
+constexpr std::size_t kMaxIdleMultis = 8;
 
 bool is_visible_text(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
@@ -95,7 +95,7 @@ CURLM* ConnectionPool::borrow() {
 void ConnectionPool::give_back(CURLM* multi) {
   {
     std::lock_guard lock(mutex_);
-    if (idle_.size() < max_idle_multis) {
+    if (idle_.size() < kMaxIdleMultis) {
       idle_.push_back(multi);
       return;
     }
@@ -124,7 +124,7 @@ void Transfer::drive(const std::function<bool()>& enough) {
       }
     }
     if (finished || enough()) break;
-    curl_multi_poll(multi, nullptr, 0, poll_interval_ms, nullptr);
+    curl_multi_poll(multi, nullptr, 0, kPollIntervalMs, nullptr);
   }
 }
 
@@ -154,7 +154,7 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "harventa-desktop/0.0.1");
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(easy, CURLOPT_PROXY, "");
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
@@ -193,11 +193,11 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list);
 
   transfer->wait_limit = policy.wait_limit;
-  if (body && body->size() > large_body) {
+  if (body && body->size() > kLargeBody) {
     transfer->wait_limited = false;
-    long seconds = static_cast<long>((body->size() + large_body_bytes_per_second - 1) /
-                                     large_body_bytes_per_second) +
-                   large_body_grace_seconds;
+    long seconds = static_cast<long>((body->size() + kLargeBodyBytesPerSecond - 1) /
+                                     kLargeBodyBytesPerSecond) +
+                   kLargeBodyGraceSeconds;
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
   }
 

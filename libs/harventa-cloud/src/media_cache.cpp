@@ -6,24 +6,25 @@
 namespace harventa::cloud {
 namespace {
 
-constexpr std::size_t digest_digits = 64;
+constexpr std::size_t kDigestDigits = 64;
 
 bool matches_reference(std::string_view bytes, std::string_view reference) {
-  return core::hex_lower(core::sha256_bytes(bytes)) == reference.substr(0, digest_digits);
+  return core::hex_lower(core::sha256_bytes(bytes)) == reference.substr(0, kDigestDigits);
 }
 
 }  // namespace
 
-std::string MediaError::describe() const {
-  switch (kind) {
+std::string describe_media_error(const MediaError& error) {
+  using Kind = MediaError::Kind;
+  switch (error.kind) {
     case Kind::Api:
-      return api ? api->describe() : "no API";
+      return error.api_error ? describe_api_error(*error.api_error) : "no API";
     case Kind::BadReference:
       return "not a media reference";
     case Kind::ContentMismatch:
       return "media content does not match its reference";
     case Kind::LocalFile:
-      return "local storage: " + io.message();
+      return "local storage: " + error.io.message();
   }
   return {};
 }
@@ -35,7 +36,7 @@ MediaCache new_media_cache(const std::filesystem::path& cache_folder,
 
 std::optional<std::string> check_media_reference(std::string_view text) {
   std::size_t dot = text.find('.');
-  if (dot != digest_digits) return std::nullopt;
+  if (dot != kDigestDigits) return std::nullopt;
   if (!core::parse_sha256_hex(text.substr(0, dot))) return std::nullopt;
   std::string_view extension = text.substr(dot + 1);
   if (extension == "webp") return "image/webp";
@@ -47,25 +48,25 @@ std::optional<std::string> check_media_reference(std::string_view text) {
 std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
                                                 std::string_view reference) {
   auto content_type = check_media_reference(reference);
-  if (!content_type) return std::unexpected(MediaError{MediaError::Kind::BadReference, {}, {}});
+  if (!content_type) return std::unexpected(MediaError::bad_reference());
   std::filesystem::path file = cache.folder / std::string(reference);
 
-  if (auto stored = read_file_limited(file, media_file_limit)) {
+  if (auto stored = read_file_limited(file, kMediaFileLimit)) {
     if (matches_reference(*stored, reference)) return MediaBytes{std::move(*stored), *content_type};
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
   }
 
   if (!cache.client) {
-    return std::unexpected(MediaError{MediaError::Kind::Api, ApiError::network("no API"), {}});
+    return std::unexpected(MediaError::api(ApiError::network("no API")));
   }
   auto fetched = fetch_media(*cache.client, reference);
-  if (!fetched) return std::unexpected(MediaError{MediaError::Kind::Api, fetched.error(), {}});
+  if (!fetched) return std::unexpected(MediaError::api(fetched.error()));
   if (!matches_reference(*fetched, reference)) {
-    return std::unexpected(MediaError{MediaError::Kind::ContentMismatch, {}, {}});
+    return std::unexpected(MediaError::content_mismatch());
   }
   if (auto written = write_file_replacing(file, *fetched); !written) {
-    return std::unexpected(MediaError{MediaError::Kind::LocalFile, {}, written.error()});
+    return std::unexpected(MediaError::local_file(written.error()));
   }
   return MediaBytes{std::move(*fetched), *content_type};
 }

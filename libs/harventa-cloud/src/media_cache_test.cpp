@@ -54,7 +54,7 @@ TEST_F(MediaCacheTest, FetchesChecksStoresThenServesFromDisk) {
   routes.put_media(reference, image);
   MediaCache cache = cache_with_client();
   auto first = get_media(cache, reference);
-  ASSERT_TRUE(first.has_value()) << first.error().describe();
+  ASSERT_TRUE(first.has_value()) << describe_media_error(first.error());
   EXPECT_EQ(first->bytes, image);
   EXPECT_EQ(first->content_type, "image/png");  // from the name, not the bytes
   EXPECT_EQ(test_support::read_text_file(folder.path() / "media" / reference), image);
@@ -67,7 +67,7 @@ TEST_F(MediaCacheTest, FetchesChecksStoresThenServesFromDisk) {
 TEST_F(MediaCacheTest, DamagedOrOversizedStoredFileIsFetchedAgain) {
   routes.put_media(reference, image);
   MediaCache cache = cache_with_client();
-  for (const std::string& stored : {image + "x", std::string(media_file_limit + 1, 'q')}) {
+  for (const std::string& stored : {image + "x", std::string(kMediaFileLimit + 1, 'q')}) {
     test_support::write_text_file(cache.folder / reference, stored);
     auto result = get_media(cache, reference);
     ASSERT_TRUE(result.has_value());
@@ -90,7 +90,7 @@ TEST_F(MediaCacheTest, WithoutClientOnlyStoredFilesAreServed) {
   auto missing = get_media(cache, reference);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind, MediaError::Kind::Api);
-  EXPECT_EQ(missing.error().api->text, "no API");
+  EXPECT_EQ(missing.error().api_error->text, "no API");
 
   test_support::write_text_file(cache.folder / reference, image);
   EXPECT_EQ(get_media(cache, reference).value().bytes, image);
@@ -100,7 +100,7 @@ TEST_F(MediaCacheTest, ServiceRefusalAndStoreFailureAreReported) {
   auto refused = get_media(cache_with_client(), reference);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().kind, MediaError::Kind::Api);
-  EXPECT_EQ(refused.error().api->status, 404);
+  EXPECT_EQ(refused.error().api_error->status, 404);
 
   routes.put_media(reference, image);
   test_support::write_text_file(folder.path() / "media", "a file where the folder should be");

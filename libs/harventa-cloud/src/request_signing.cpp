@@ -45,8 +45,7 @@ std::expected<P256PrivateKey, DeviceKeyError> P256PrivateKey::from_scalar(
     std::span<const std::uint8_t> scalar) {
   const Botan::BigInt x(scalar.data(), scalar.size());
   if (scalar.size() != 32 || x == 0 || x >= p256().get_order()) {
-    return std::unexpected(
-        DeviceKeyError{DeviceKeyError::Kind::NotADeviceKey, "not a P-256 private key"});
+    return std::unexpected(DeviceKeyError::not_a_device_key("not a P-256 private key"));
   }
   Botan::AutoSeeded_RNG rng;
   auto impl = std::make_shared<Impl>();
@@ -110,7 +109,7 @@ std::expected<SignedHeaders, DeviceKeyError> sign_request(
     std::string_view extra_one, std::string_view extra_two, std::uint64_t unix_seconds) {
   std::array<std::uint8_t, 18> nonce_bytes{};
   if (auto filled = core::fill_random(nonce_bytes); !filled) {
-    return std::unexpected(DeviceKeyError{DeviceKeyError::Kind::NoRandomness, filled.error()});
+    return std::unexpected(DeviceKeyError::no_randomness(filled.error()));
   }
   const std::string nonce = base64url(nonce_bytes.data(), nonce_bytes.size());
   const std::string timestamp = std::to_string(unix_seconds);

@@ -104,7 +104,7 @@ TEST(RequestSigning, SignsDeterministicallyAndVerifiablyWithAFreshNonce) {
 TEST(RequestSigning, PassesOnTheExternalSignersError) {
   struct Failing : ExternalSigner {
     std::expected<P256Signature, DeviceKeyError> sign(std::span<const std::uint8_t>) override {
-      return std::unexpected(DeviceKeyError{DeviceKeyError::Kind::Store, "locked"});
+      return std::unexpected(DeviceKeyError::store("locked"));
     }
   };
   const DeviceKey key{"dev", DeviceKeyKind::test_download, std::make_shared<Failing>()};

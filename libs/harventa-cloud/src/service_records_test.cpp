@@ -11,18 +11,18 @@ std::string envelope(std::string_view detail_members, std::string_view outside =
   return R"({"error":{)" + std::string(detail_members) + "}" + std::string(outside) + "}";
 }
 
-constexpr std::string_view base_detail =
+constexpr std::string_view kBaseDetail =
     R"("code":"not_found","message":"m","request_id":"abc-def-g")";
 
 TEST(ErrorBody, ReadsTheEnvelope) {
-  auto body = read_error_body(envelope(base_detail) + " \n");
+  auto body = read_error_body(envelope(kBaseDetail) + " \n");
   ASSERT_TRUE(body.has_value()) << body.error();
   EXPECT_EQ(body->error.code, ServiceErrorCode::not_found);
   EXPECT_EQ(body->error.request_id, "abc-def-g");
   EXPECT_TRUE(body->error.issues.empty());
 
   auto with_issues = read_error_body(
-      envelope(std::string(base_detail) +
+      envelope(std::string(kBaseDetail) +
                R"(,"issues":[{"code":"a","pointer":"/x"},{"code":"b","pointer":"","offset":null},)"
                R"({"code":"c","pointer":"/y","offset":4294967295}])"));
   ASSERT_TRUE(with_issues.has_value()) << with_issues.error();
@@ -48,17 +48,17 @@ TEST(ErrorBody, RefusesBrokenEnvelopes) {
   const std::string refused[] = {
       envelope(R"("code":"NOT_FOUND","message":"m","request_id":"abc-def-g")"),
       envelope(R"("code":"teapot","message":"m","request_id":"abc-def-g")"),
-      envelope(std::string(base_detail) + R"(,"extra":1)"),
-      envelope(std::string(base_detail), R"(,"extra":1)"),
-      envelope(std::string(base_detail) + R"(,"issues":[{"code":"a","pointer":"","x":1}])"),
-      envelope(std::string(base_detail) + R"(,"issues":null)"),
-      envelope(std::string(base_detail) + R"(,"issues":[{"code":"a","pointer":"","offset":-1}])"),
-      envelope(std::string(base_detail) + R"(,"issues":[{"code":"a","pointer":"","offset":1.5}])"),
-      envelope(std::string(base_detail) +
+      envelope(std::string(kBaseDetail) + R"(,"extra":1)"),
+      envelope(std::string(kBaseDetail), R"(,"extra":1)"),
+      envelope(std::string(kBaseDetail) + R"(,"issues":[{"code":"a","pointer":"","x":1}])"),
+      envelope(std::string(kBaseDetail) + R"(,"issues":null)"),
+      envelope(std::string(kBaseDetail) + R"(,"issues":[{"code":"a","pointer":"","offset":-1}])"),
+      envelope(std::string(kBaseDetail) + R"(,"issues":[{"code":"a","pointer":"","offset":1.5}])"),
+      envelope(std::string(kBaseDetail) +
                R"(,"issues":[{"code":"a","pointer":"","offset":4294967296}])"),
-      envelope(std::string(base_detail) + R"(,"message":"twice")"),
+      envelope(std::string(kBaseDetail) + R"(,"message":"twice")"),
       envelope(R"("message":"m","request_id":"abc-def-g")"),
-      envelope(std::string(base_detail)) + "x",
+      envelope(std::string(kBaseDetail)) + "x",
   };
   for (const std::string& text : refused) EXPECT_FALSE(read_error_body(text)) << text;
 }

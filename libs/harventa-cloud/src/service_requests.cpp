@@ -6,23 +6,23 @@ namespace {
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
-const HeaderList accept_json = {{"accept", "application/json"}};
+const HeaderList kAcceptJson = {{"accept", "application/json"}};
 
 }  // namespace
 
 ApiError error_from_answer(Answer& answer) {
   std::optional<ErrorDetail> detail;
-  if (auto body = read_body_limited(answer, error_envelope_limit)) {
+  if (auto body = read_body_limited(answer, kErrorEnvelopeLimit)) {
     if (auto envelope = read_error_body(*body)) detail = std::move(envelope->error);
   }
   return ApiError::http(answer.status(), std::move(detail));
 }
 
 std::expected<Health, ApiError> fetch_health(const ApiClient& client) {
-  auto answer = send_request(client, "GET", health_path, accept_json);
+  auto answer = send_request(client, "GET", kHealthPath, kAcceptJson);
   if (!answer) return std::unexpected(answer.error());
   if (!is_success(answer->status())) return std::unexpected(error_from_answer(*answer));
-  auto body = read_body_limited(*answer, health_limit);
+  auto body = read_body_limited(*answer, kHealthLimit);
   if (!body) return std::unexpected(body.error());
   auto health = read_health(*body);
   if (!health) return std::unexpected(ApiError::invalid_answer(health.error()));
@@ -31,14 +31,14 @@ std::expected<Health, ApiError> fetch_health(const ApiClient& client) {
 
 std::expected<SnapshotFetch, ApiError> fetch_catalog_snapshot(
     const ApiClient& client, const std::optional<std::string>& etag) {
-  HeaderList headers = accept_json;
+  HeaderList headers = kAcceptJson;
   if (etag) headers.emplace_back("if-none-match", *etag);
-  auto answer = send_request(client, "GET", catalog_snapshot_path, headers);
+  auto answer = send_request(client, "GET", kCatalogSnapshotPath, headers);
   if (!answer) return std::unexpected(answer.error());
   if (answer->status() == 304) return SnapshotNotModified{};
   if (answer->status() != 200) return std::unexpected(error_from_answer(*answer));
   std::optional<std::string> new_tag = answer->etag();
-  auto body = read_body_limited(*answer, catalog_snapshot_limit);
+  auto body = read_body_limited(*answer, kCatalogSnapshotLimit);
   if (!body) return std::unexpected(body.error());
   auto snapshot = read_snapshot(*body);
   if (!snapshot) return std::unexpected(ApiError::invalid_answer(snapshot.error()));
@@ -47,11 +47,11 @@ std::expected<SnapshotFetch, ApiError> fetch_catalog_snapshot(
 
 std::expected<std::string, ApiError> fetch_media(const ApiClient& client,
                                                  std::string_view reference) {
-  std::string path = std::string(media_path_prefix) + std::string(reference);
+  std::string path = std::string(kMediaPathPrefix) + std::string(reference);
   auto answer = send_request(client, "GET", path, {});
   if (!answer) return std::unexpected(answer.error());
   if (!is_success(answer->status())) return std::unexpected(error_from_answer(*answer));
-  return read_body_limited(*answer, media_limit);
+  return read_body_limited(*answer, kMediaLimit);
 }
 
 std::expected<SnapshotFetch, ApiError> ApiClient::catalog_source_fetch(

@@ -25,7 +25,7 @@ std::expected<TokenSet, OAuthError> post_token_form(const ApiClient& site, const
   const std::string body = form_encode(pairs);
   const HeaderList headers = {{"Accept", "application/json"},
                               {"Content-Type", "application/x-www-form-urlencoded"}};
-  auto answer = send_and_read(site, "POST", site_token_path, headers, body, site_answer_limit);
+  auto answer = send_and_read(site, "POST", kSiteTokenPath, headers, body, kSiteAnswerLimit);
   if (!answer) return std::unexpected(oauth_error_from(answer.error()));
   if (answer->status == 200) {
     auto token = read_token(answer->body);

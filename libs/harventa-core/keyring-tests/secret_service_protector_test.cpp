@@ -14,8 +14,9 @@ namespace {
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
-const PlatformError::Failed& failure(const PlatformError& error) {
-  return std::get<PlatformError::Failed>(error.value);
+const PlatformError& failure(const PlatformError& error) {
+  EXPECT_EQ(error.kind, PlatformError::Kind::Failed);
+  return error;
 }
 
 TEST(SecretServiceProtector, RoundTripsWithAKeyCreatedOnceForTheUser) {

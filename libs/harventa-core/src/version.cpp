@@ -104,32 +104,32 @@ class SemverScanner {
 }  // namespace
 
 std::expected<SemanticVersion, VersionError> parse_strict_semver(std::string_view text) {
-  if (text.size() > kMaxVersionTextBytes)
-    return std::unexpected(VersionError{VersionErrorKind::TooLong, {}});
+  if (text.size() > kMaxVersionTextBytes) return std::unexpected(VersionError::too_long());
   bool has_build = false;
   auto version = SemverScanner(text).scan(has_build);
-  if (!version) return std::unexpected(VersionError{VersionErrorKind::Invalid, version.error()});
-  if (has_build) return std::unexpected(VersionError{VersionErrorKind::BuildMetadata, {}});
+  if (!version) return std::unexpected(VersionError::invalid(version.error()));
+  if (has_build) return std::unexpected(VersionError::build_metadata());
   const bool core_too_large = version->major > kMaxVersionComponent ||
                               version->minor > kMaxVersionComponent ||
                               version->patch > kMaxVersionComponent;
   const bool pre_too_large = std::ranges::any_of(
       version->pre, [](const std::string& id) { return id.size() >= 10 && all_digits(id); });
   if (core_too_large || pre_too_large) {
-    return std::unexpected(VersionError{VersionErrorKind::ComponentTooLarge, {}});
+    return std::unexpected(VersionError::component_too_large());
   }
   return std::move(*version);
 }
 
 std::string describe_version_error(const VersionError& error) {
+  using Kind = VersionError::Kind;
   switch (error.kind) {
-    case VersionErrorKind::TooLong:
+    case Kind::TooLong:
       return "version is longer than " + std::to_string(kMaxVersionTextBytes) + " characters";
-    case VersionErrorKind::Invalid:
+    case Kind::Invalid:
       return "not a valid semantic version: " + error.detail;
-    case VersionErrorKind::BuildMetadata:
+    case Kind::BuildMetadata:
       return "build metadata (`+...`) is not allowed";
-    case VersionErrorKind::ComponentTooLarge:
+    case Kind::ComponentTooLarge:
       return "a numeric component is larger than " + std::to_string(kMaxVersionComponent);
   }
   return {};

@@ -7,7 +7,7 @@
 namespace harventa::core {
 namespace {
 
-using Kind = VersionErrorKind;
+using Kind = VersionError::Kind;
 
 TEST(ParseStrictSemver, ReadsVersionsAndWritesThemBackUnchanged) {
   for (const char* text :

@@ -25,7 +25,7 @@ TEST(DemoDataFolder, IsTheCatalogOfTheDevService) {
 
   cloud::ApiClient client = cloud::new_api_client(service.base_url()).value();
   auto fetched = cloud::fetch_catalog_snapshot(client, std::nullopt);
-  ASSERT_TRUE(fetched) << fetched.error().describe();
+  ASSERT_TRUE(fetched) << cloud::describe_api_error(fetched.error());
   const cloud::CheckedSnapshot checked =
       cloud::check_snapshot(std::get<cloud::SnapshotModified>(*fetched).snapshot);
 

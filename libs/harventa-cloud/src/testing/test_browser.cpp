@@ -7,9 +7,9 @@
 namespace harventa::cloud::test_support {
 
 std::pair<std::uint16_t, std::string> split_loopback_url(std::string_view url) {
-  constexpr std::string_view prefix = "http://127.0.0.1:";
-  if (!url.starts_with(prefix)) return {0, {}};
-  url.remove_prefix(prefix.size());
+  constexpr std::string_view kLoopbackPrefix = "http://127.0.0.1:";
+  if (!url.starts_with(kLoopbackPrefix)) return {0, {}};
+  url.remove_prefix(kLoopbackPrefix.size());
   std::uint16_t port = 0;
   const auto [end, error] = std::from_chars(url.data(), url.data() + url.size(), port);
   if (error != std::errc()) return {0, {}};

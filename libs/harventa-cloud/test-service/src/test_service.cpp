@@ -18,7 +18,7 @@
 namespace harventa::cloud::test_support {
 namespace {
 
-constexpr std::size_t max_head_bytes = 64 * 1024;
+constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 
 const char* reason_phrase(int status) {
   switch (status) {
@@ -71,7 +71,7 @@ std::optional<TestRequest> read_request(int fd) {
   std::size_t head_end = std::string::npos;
   char chunk[16 * 1024];
   while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-    if (buffer.size() > max_head_bytes) return std::nullopt;
+    if (buffer.size() > kMaxHeadBytes) return std::nullopt;
     ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;

@@ -3,11 +3,13 @@
 namespace harventa::core {
 
 std::string describe_platform_error(const PlatformError& error) {
-  if (const auto* failed = std::get_if<PlatformError::Failed>(&error.value)) {
-    return failed->operation + " failed: " + failed->detail;
+  switch (error.kind) {
+    case PlatformError::Kind::Unsupported:
+      return error.feature + " is not implemented on " + error.platform;
+    case PlatformError::Kind::Failed:
+      return error.operation + " failed: " + error.detail;
   }
-  const auto& unsupported = std::get<PlatformError::Unsupported>(error.value);
-  return unsupported.feature + " is not implemented on " + unsupported.platform;
+  return {};
 }
 
 }  // namespace harventa::core

@@ -135,7 +135,8 @@ TEST(Protect, FailsClearlyWithoutASecretService) {
   const LinuxPlatform platform;
   const auto sealed = platform.protect(bytes_of("token"));
   ASSERT_FALSE(sealed.has_value());
-  const auto& failed = std::get<PlatformError::Failed>(sealed.error().value);
+  const PlatformError& failed = sealed.error();
+  EXPECT_EQ(failed.kind, PlatformError::Kind::Failed);
   EXPECT_EQ(failed.operation, "secret service");
   EXPECT_TRUE(failed.detail.starts_with("cannot read the protection key: ")) << failed.detail;
   EXPECT_FALSE(platform.unprotect(std::vector<std::uint8_t>(40, 1)).has_value());

@@ -21,27 +21,41 @@ namespace harventa::cloud {
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct ClientConfigError {
-  enum class Kind : std::uint8_t { InsecureBase, Build };
+  enum class Kind { InsecureBase, Build };
   Kind kind;
-  std::string payload;  // the base as given, or the HTTP library's message
+  std::string payload;  // InsecureBase: the base as given; Build: the HTTP library's message
 
-  std::string text() const;
-  std::string debug() const;  // "InsecureBase(...)" or "Build(...)"
+  static ClientConfigError insecure_base(std::string base) {
+    return {Kind::InsecureBase, std::move(base)};
+  }
+  static ClientConfigError build(std::string message) { return {Kind::Build, std::move(message)}; }
+
+  friend bool operator==(const ClientConfigError&, const ClientConfigError&) = default;
 };
 
+std::string describe_client_config_error(const ClientConfigError& error);
+// "InsecureBase(...)" or "Build(...)"
+std::string debug_client_config_error(const ClientConfigError& error);
+
 struct ApiError {
-  enum class Kind : std::uint8_t { Network, Http, InvalidAnswer };
+  enum class Kind { Network, Http, InvalidAnswer };
   Kind kind;
-  std::string text;                   // Network and InvalidAnswer
+  std::string text;                   // Network, InvalidAnswer
   std::uint16_t status = 0;           // Http
   std::optional<ErrorDetail> detail;  // Http, when the body held an envelope
 
-  static ApiError network(std::string text);
-  static ApiError http(std::uint16_t status, std::optional<ErrorDetail> detail = std::nullopt);
-  static ApiError invalid_answer(std::string text);
+  static ApiError network(std::string text) { return {Kind::Network, std::move(text), 0, {}}; }
+  static ApiError http(std::uint16_t status, std::optional<ErrorDetail> detail = std::nullopt) {
+    return {Kind::Http, {}, status, std::move(detail)};
+  }
+  static ApiError invalid_answer(std::string text) {
+    return {Kind::InvalidAnswer, std::move(text), 0, {}};
+  }
 
-  std::string describe() const;
+  friend bool operator==(const ApiError&, const ApiError&) = default;
 };
+
+std::string describe_api_error(const ApiError& error);
 
 struct SnapshotModified {
   std::optional<std::string> etag;

@@ -21,7 +21,7 @@ struct LoadedCache {
   std::optional<std::string> etag;
 };
 
-inline constexpr std::size_t catalog_cache_limit = 32 * 1024 * 1024 + 4 * 1024;
+inline constexpr std::size_t kCatalogCacheLimit = 32 * 1024 * 1024 + 4 * 1024;
 
 CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder);
 

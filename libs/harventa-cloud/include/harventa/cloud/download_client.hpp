@@ -30,7 +30,15 @@ struct DownloadError {
   Kind kind;
   std::string text;  // Network, InvalidAnswer, LocalFile
 
-  static DownloadError of(Kind kind, std::string text = {}) { return {kind, std::move(text)}; }
+  static DownloadError network(std::string text) { return {Kind::Network, std::move(text)}; }
+  static DownloadError not_authorized() { return {Kind::NotAuthorized, {}}; }
+  static DownloadError not_available() { return {Kind::NotAvailable, {}}; }
+  static DownloadError grant_expired() { return {Kind::GrantExpired, {}}; }
+  static DownloadError invalid_answer(std::string text) {
+    return {Kind::InvalidAnswer, std::move(text)};
+  }
+  static DownloadError local_file(std::string text) { return {Kind::LocalFile, std::move(text)}; }
+  static DownloadError stopped() { return {Kind::Stopped, {}}; }
   friend bool operator==(const DownloadError&, const DownloadError&) = default;
 };
 

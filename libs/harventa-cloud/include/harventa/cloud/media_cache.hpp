@@ -18,13 +18,20 @@ struct MediaBytes {
 };
 
 struct MediaError {
-  enum class Kind : std::uint8_t { Api, BadReference, ContentMismatch, LocalFile };
+  enum class Kind { Api, BadReference, ContentMismatch, LocalFile };
   Kind kind;
-  std::optional<ApiError> api;  // Api
-  std::error_code io;           // LocalFile
+  std::optional<ApiError> api_error;  // Api
+  std::error_code io;                 // LocalFile
 
-  std::string describe() const;
+  static MediaError api(ApiError error) { return {Kind::Api, std::move(error), {}}; }
+  static MediaError bad_reference() { return {Kind::BadReference, {}, {}}; }
+  static MediaError content_mismatch() { return {Kind::ContentMismatch, {}, {}}; }
+  static MediaError local_file(std::error_code io) { return {Kind::LocalFile, {}, io}; }
+
+  friend bool operator==(const MediaError&, const MediaError&) = default;
 };
+
+std::string describe_media_error(const MediaError& error);
 
 // Content-addressed images: a reference is the SHA-256 of the file in 64
 // lower-case hexadecimal digits, ".", and "webp", "png" or "jpg".
@@ -33,7 +40,7 @@ struct MediaCache {
   std::optional<ApiClient> client;
 };
 
-inline constexpr std::size_t media_file_limit = 5 * 1024 * 1024;
+inline constexpr std::size_t kMediaFileLimit = 5 * 1024 * 1024;
 
 MediaCache new_media_cache(const std::filesystem::path& cache_folder,
                            std::optional<ApiClient> client);

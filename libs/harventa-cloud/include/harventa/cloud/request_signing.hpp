@@ -16,7 +16,17 @@ namespace harventa::cloud {
 struct DeviceKeyError {
   enum class Kind { Read, NotADeviceKey, KeyMismatch, NoRandomness, Store };
   Kind kind;
-  std::string text;
+  std::string text;  // all but KeyMismatch
+
+  static DeviceKeyError read(std::string text) { return {Kind::Read, std::move(text)}; }
+  static DeviceKeyError not_a_device_key(std::string text) {
+    return {Kind::NotADeviceKey, std::move(text)};
+  }
+  static DeviceKeyError key_mismatch() { return {Kind::KeyMismatch, {}}; }
+  static DeviceKeyError no_randomness(std::string text) {
+    return {Kind::NoRandomness, std::move(text)};
+  }
+  static DeviceKeyError store(std::string text) { return {Kind::Store, std::move(text)}; }
 
   friend bool operator==(const DeviceKeyError&, const DeviceKeyError&) = default;
 };

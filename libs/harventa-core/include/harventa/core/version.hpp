@@ -22,11 +22,15 @@ struct SemanticVersion {
   friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
 };
 
-enum class VersionErrorKind { TooLong, Invalid, BuildMetadata, ComponentTooLarge };
-
 struct VersionError {
-  VersionErrorKind kind;
-  std::string detail;  // the first grammar violation, for Invalid only
+  enum class Kind { TooLong, Invalid, BuildMetadata, ComponentTooLarge };
+  Kind kind;
+  std::string detail;  // Invalid: the first grammar violation
+
+  static VersionError too_long() { return {Kind::TooLong, {}}; }
+  static VersionError invalid(std::string detail) { return {Kind::Invalid, std::move(detail)}; }
+  static VersionError build_metadata() { return {Kind::BuildMetadata, {}}; }
+  static VersionError component_too_large() { return {Kind::ComponentTooLarge, {}}; }
 
   friend bool operator==(const VersionError&, const VersionError&) = default;
 };

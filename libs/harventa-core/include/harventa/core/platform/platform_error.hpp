@@ -1,29 +1,27 @@
 #pragma once
 
 #include <string>
-#include <variant>
+#include <utility>
 
 namespace harventa::core {
 
 // The error of every platform service.
 struct PlatformError {
-  // A capability this platform lacks.
-  struct Unsupported {
-    std::string feature;
-    std::string platform;
-    friend bool operator==(const Unsupported&, const Unsupported&) = default;
+  enum class Kind {
+    Unsupported,  // a capability this platform lacks
+    Failed,       // a failed step
   };
-  // A failed step: a fixed name for the step and a detail made at run time.
-  struct Failed {
-    std::string operation;
-    std::string detail;
-    friend bool operator==(const Failed&, const Failed&) = default;
-  };
+  Kind kind;
+  std::string feature;    // Unsupported
+  std::string platform;   // Unsupported
+  std::string operation;  // Failed: a fixed name for the step
+  std::string detail;     // Failed: made at run time
 
-  std::variant<Unsupported, Failed> value;
-
+  static PlatformError unsupported(std::string feature, std::string platform) {
+    return {Kind::Unsupported, std::move(feature), std::move(platform), {}, {}};
+  }
   static PlatformError failed(std::string operation, std::string detail) {
-    return PlatformError{Failed{std::move(operation), std::move(detail)}};
+    return {Kind::Failed, {}, {}, std::move(operation), std::move(detail)};
   }
 
   friend bool operator==(const PlatformError&, const PlatformError&) = default;
