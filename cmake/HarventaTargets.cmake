@@ -7,8 +7,9 @@ function(harventa_warnings target)
     -Wno-sign-conversion $<$<BOOL:${HARVENTA_WERROR}>:-Werror>)
 endfunction()
 
-function(harventa_library name)
-  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+# Splits the src/*.cpp of the current folder into the library's sources, its
+# tests (with the testing/ helpers) and its benchmarks.
+function(harventa_split_sources lib_var test_var bench_var)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   set(lib_sources ${all_sources})
   list(FILTER lib_sources EXCLUDE REGEX "_(test|bench)\\.cpp$|/testing/")
@@ -16,6 +17,14 @@ function(harventa_library name)
   list(FILTER test_sources INCLUDE REGEX "_test\\.cpp$|/testing/")
   set(bench_sources ${all_sources})
   list(FILTER bench_sources INCLUDE REGEX "_bench\\.cpp$")
+  set(${lib_var} ${lib_sources} PARENT_SCOPE)
+  set(${test_var} ${test_sources} PARENT_SCOPE)
+  set(${bench_var} ${bench_sources} PARENT_SCOPE)
+endfunction()
+
+function(harventa_library name)
+  cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  harventa_split_sources(lib_sources test_sources bench_sources)
 
   add_library(${name} ${lib_sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "lib/build_settings.hpp"
-#include "lib/run.hpp"
+#include "run.hpp"
 
 namespace {
 

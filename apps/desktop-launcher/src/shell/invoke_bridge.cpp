@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/capability_check.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -39,21 +40,26 @@ struct PendingReply {
   JSCContext* js;
 };
 
+// The last owner may be a worker thread; WebKit's objects are released on the main loop.
+std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
+  return std::shared_ptr<PendingReply>(
+      new PendingReply{webkit_script_message_reply_ref(reply),
+                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
+      [](PendingReply* released) {
+        run_on_main_loop([released] {
+          webkit_script_message_reply_unref(released->reply);
+          g_object_unref(released->js);
+          delete released;
+        });
+      });
+}
+
 void send_envelope(std::shared_ptr<PendingReply> pending, std::string envelope) {
-  struct Delivery {
-    std::shared_ptr<PendingReply> pending;
-    std::string envelope;
-  };
-  g_main_context_invoke(
-      nullptr,
-      +[](gpointer p) -> gboolean {
-        std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(p));
-        JSCValue* value = jsc_value_new_string(delivery->pending->js, delivery->envelope.c_str());
-        webkit_script_message_reply_return_value(delivery->pending->reply, value);
-        g_object_unref(value);
-        return G_SOURCE_REMOVE;
-      },
-      new Delivery{std::move(pending), std::move(envelope)});
+  run_on_main_loop([pending = std::move(pending), envelope = std::move(envelope)] {
+    JSCValue* value = jsc_value_new_string(pending->js, envelope.c_str());
+    webkit_script_message_reply_return_value(pending->reply, value);
+    g_object_unref(value);
+  });
 }
 
 InvokeResolver resolver_for(std::shared_ptr<PendingReply> pending) {
@@ -66,35 +72,23 @@ InvokeResolver resolver_for(std::shared_ptr<PendingReply> pending) {
   });
 }
 
+// The call object {"cmd": "<name>", "payload": ...} as the bridge script posts it.
+std::optional<core::Json> read_call(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return std::nullopt;
+  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
+  auto parsed = core::read_json_strict(text.get());
+  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") ||
+      !(*parsed)["cmd"].is_string()) {
+    return std::nullopt;
+  }
+  return std::move(*parsed);
+}
+
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                    gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
-  auto pending = std::shared_ptr<PendingReply>(
-      new PendingReply{webkit_script_message_reply_ref(reply),
-                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
-      [](PendingReply* p) {
-        // The last owner may be a worker thread; WebKit's objects are released on the main loop.
-        g_main_context_invoke(
-            nullptr,
-            +[](gpointer owned) -> gboolean {
-              auto* released = static_cast<PendingReply*>(owned);
-              webkit_script_message_reply_unref(released->reply);
-              g_object_unref(released->js);
-              delete released;
-              return G_SOURCE_REMOVE;
-            },
-            p);
-      });
-  InvokeResolver resolver = resolver_for(pending);
-
-  std::optional<core::Json> call;
-  if (jsc_value_is_string(message)) {
-    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
-    auto parsed = core::read_json_strict(text.get());
-    if (parsed && parsed->is_object() && parsed->contains("cmd") && (*parsed)["cmd"].is_string()) {
-      call = std::move(*parsed);
-    }
-  }
+  InvokeResolver resolver = resolver_for(hold_reply(reply, message));
+  const std::optional<core::Json> call = read_call(message);
   if (!call) {
     resolver.reject_text("malformed command call");
     return TRUE;

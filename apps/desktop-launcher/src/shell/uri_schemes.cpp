@@ -1,8 +1,7 @@
 #include <libsoup/soup.h>
 
-#include <memory>
-
 #include "lib/asset_response.hpp"
+#include "shell/main_loop.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -48,19 +47,10 @@ void serve_custom_scheme(WebKitURISchemeRequest* request, gpointer data) {
   auto& route = *static_cast<SchemeRoute*>(data);
   g_object_ref(request);
   UriSchemeResponder responder([request](UriSchemeResponse response) {
-    struct Delivery {
-      WebKitURISchemeRequest* request;
-      UriSchemeResponse response;
-    };
-    g_main_context_invoke(
-        nullptr,
-        +[](gpointer p) -> gboolean {
-          std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(p));
-          finish(delivery->request, delivery->response);
-          g_object_unref(delivery->request);
-          return G_SOURCE_REMOVE;
-        },
-        new Delivery{request, std::move(response)});
+    run_on_main_loop([request, response = std::move(response)] {
+      finish(request, response);
+      g_object_unref(request);
+    });
   });
   route.handler(
       route.shell->app,

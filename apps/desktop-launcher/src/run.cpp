@@ -1,7 +1,8 @@
-#include "lib/run.hpp"
+#include "run.hpp"
 
 #include <pthread.h>
 
+#include <csignal>
 #include <exception>
 #include <optional>
 
@@ -21,6 +22,7 @@ struct ContextJob {
 };
 
 void* context_thread_main(void* argument) {
+  pthread_setname_np(pthread_self(), kContextThreadName);
   auto& job = *static_cast<ContextJob*>(argument);
   try {
     job.context.emplace(job.build());
@@ -42,7 +44,6 @@ AppContext build_context_on_thread(std::function<AppContext()> build) {
     core::stop_program("unable to create thread with 8MiB stack");
   }
   pthread_attr_destroy(&attributes);
-  pthread_setname_np(thread, kContextThreadName);
   pthread_join(thread, nullptr);
   if (!job.context) {
     core::stop_program("[harventa] building the application context failed: " + job.failure);
@@ -53,6 +54,8 @@ AppContext build_context_on_thread(std::function<AppContext()> build) {
 }  // namespace
 
 void run_with(RunHooks hooks, LaunchOptions options) {
+  // A diagnostic written to a closed pipe must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
   ShellBuilder builder;
   builder.invoke_handler = std::move(hooks.invoke_handler);
   builder.uri_schemes.emplace_back("hvtmedia", std::move(hooks.media_handler));
