@@ -1,12 +1,14 @@
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { readdirSync, readFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { brotliCompressSync, constants } from "node:zlib";
 import { connectionCounter, launch, residentMemory, startDriver } from "./harness.mjs";
 
 const APP_ORIGIN = "harventa://localhost";
+const DATA_FOLDER = join(process.env.XDG_DATA_HOME ?? "", "com.harventa.desktop");
 const APP_INFO =
   '{"product_name":"HARVENTA DESKTOP","version":"1.0.1","identifier":"com.harventa.desktop",' +
   '"build_channel":"release","synthetic_data":false}';
@@ -40,6 +42,9 @@ describe("the launcher in its web view", () => {
   let browser;
 
   before(async () => {
+    // A data folder that others may enter, as an earlier start may have left it.
+    mkdirSync(DATA_FOLDER, { recursive: true });
+    chmodSync(DATA_FOLDER, 0o755);
     driver = await startDriver();
     app = await launch(driver);
     browser = app.browser;
@@ -162,6 +167,17 @@ describe("the launcher in its web view", () => {
     } finally {
       await listener.close();
     }
+  });
+
+  it("keeps its files, the web view's included, in a data folder only the user may enter", async () => {
+    const modeOf = (path) => statSync(path).mode & 0o777;
+    assert.equal(modeOf(DATA_FOLDER), 0o700);
+    assert.equal(modeOf(join(DATA_FOLDER, "cache")), 0o700);
+    assert.ok(existsSync(join(DATA_FOLDER, "cache", "content-filters")));
+    assert.deepEqual(readdirSync(process.env.XDG_DATA_HOME), ["com.harventa.desktop"]);
+    assert.equal(existsSync(join(process.env.XDG_CACHE_HOME, "com.harventa.desktop")), false);
+    const account = join(DATA_FOLDER, "account.bin");
+    if (existsSync(account)) assert.equal(modeOf(account), 0o600);
   });
 
   it("answers get_app_info with the record in its key order", async () => {

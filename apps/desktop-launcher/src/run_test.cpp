@@ -113,5 +113,18 @@ TEST_F(RunWithWindow, AFailingSetUpEndsTheProgramOnceTheWindowExists) {
               "error while setting up HARVENTA DESKTOP: no data folder for com.harventa.desktop");
 }
 
+TEST_F(RunWithWindow, TheDataFolderIsPrivateBeforeTheWindowOpens) {
+  const auto data_folder = data_home() / "com.harventa.desktop";
+  std::filesystem::create_directories(data_folder);
+  std::filesystem::permissions(data_folder, std::filesystem::perms::all);
+  EXPECT_EXIT(run_on_display([](AppHandle& app) -> std::expected<void, std::string> {
+                struct stat info {};
+                stat(app.data_folder().c_str(), &info);
+                return std::unexpected(app.data_folder().string() + " " +
+                                       std::to_string(info.st_mode & 0777));
+              }),
+              testing::ExitedWithCode(101), data_folder.string() + " " + std::to_string(0700));
+}
+
 }  // namespace
 }  // namespace harventa::app

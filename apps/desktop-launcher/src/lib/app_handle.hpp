@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,15 +11,17 @@
 
 namespace harventa::app {
 
-// What the hooks receive: the application context, the task runtime and the
-// states that set-up registers, one value per type.
+// What the hooks receive: the application context, the task runtime, the
+// application data folder and the states that set-up registers, one value per type.
 class AppHandle {
  public:
-  AppHandle(const AppContext& context, TaskRuntime& runtime)
-      : context_(context), runtime_(runtime) {}
+  AppHandle(const AppContext& context, TaskRuntime& runtime, std::filesystem::path data_folder)
+      : context_(context), runtime_(runtime), data_folder_(std::move(data_folder)) {}
 
   const AppContext& context() const { return context_; }
   TaskRuntime& runtime() const { return runtime_; }
+  // Private to the user (0700); the shell resolves it before the window opens.
+  const std::filesystem::path& data_folder() const { return data_folder_; }
 
   // False when a state of this type is already registered (it is kept).
   template <typename T>
@@ -39,6 +42,7 @@ class AppHandle {
  private:
   const AppContext& context_;
   TaskRuntime& runtime_;
+  const std::filesystem::path data_folder_;
   mutable std::mutex mutex_;
   std::map<std::type_index, std::shared_ptr<void>> states_;
 };

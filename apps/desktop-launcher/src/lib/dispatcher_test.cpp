@@ -37,7 +37,7 @@ class Dispatcher : public testing::Test {
  protected:
   AppContext context = build_app_context();
   TaskRuntime runtime;
-  AppHandle app{context, runtime};
+  AppHandle app{context, runtime, "unused-data-folder"};
 };
 
 TEST_F(Dispatcher, AnswersAppInfoAtOnceInKeyOrderWhateverThePayload) {

@@ -3,6 +3,7 @@
 
 #include "harventa/core/stop_program.hpp"
 #include "lib/capability_check.hpp"
+#include "lib/data_folder.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -65,11 +66,8 @@ void install_navigation_lock(Shell& shell) {
 }
 
 void install_network_lock(Shell& shell, void (*ready)(Shell&)) {
-  std::unique_ptr<char, decltype(&g_free)> folder(
-      g_build_filename(g_get_user_cache_dir(), shell.context.config.identifier.c_str(),
-                       "content-filters", nullptr),
-      g_free);
-  shell.filter_store = webkit_user_content_filter_store_new(folder.get());
+  const std::string folder = cache_folder(shell.app.data_folder()) / "content-filters";
+  shell.filter_store = webkit_user_content_filter_store_new(folder.c_str());
   GBytes* rules =
       g_bytes_new_static(kNetworkLockRules, std::char_traits<char>::length(kNetworkLockRules));
   webkit_user_content_filter_store_save(shell.filter_store, "network-lock", rules, nullptr,

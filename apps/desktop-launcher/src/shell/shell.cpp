@@ -4,6 +4,7 @@
 
 #include "harventa/core/stop_program.hpp"
 #include "lib/build_settings.hpp"
+#include "lib/data_folder.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -30,8 +31,19 @@ void set_window_icons(const Shell& shell) {
   g_list_free_full(icons, g_object_unref);
 }
 
+// WebKit keeps its storage inside the program's private folders.
+WebKitWebContext* new_web_context(const std::filesystem::path& data_folder) {
+  const std::string data = data_folder / "webkit";
+  const std::string cache = cache_folder(data_folder) / "webkit";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
 void create_view(Shell& shell) {
-  shell.web_context = webkit_web_context_new();
+  shell.web_context = new_web_context(shell.app.data_folder());
   shell.content = webkit_user_content_manager_new();
   register_uri_schemes(shell);
   install_invoke_bridge(shell);
@@ -79,8 +91,11 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
   if (!gtk_init_check(nullptr, nullptr)) {
     return std::unexpected("cannot open a display (set DISPLAY or WAYLAND_DISPLAY)");
   }
+  // Private before the view exists: WebKit keeps the page's storage there.
+  auto data_folder = open_data_folder();
+  if (!data_folder) return std::unexpected(data_folder.error());
   // Lives until the process ends: the hooks and the runtime's threads use it.
-  auto& shell = *new Shell(std::move(builder), std::move(context), options);
+  auto& shell = *new Shell(std::move(builder), std::move(context), options, *data_folder);
   const WindowConfig& window = shell.context.config.windows.front();
   shell.window_label = window.label;
   if constexpr (kDevelopmentBuild) {

@@ -10,9 +10,10 @@ namespace harventa::app {
 
 // Everything the running shell owns; created once and kept until the process ends.
 struct Shell {
-  Shell(ShellBuilder shell_builder, AppContext app_context, LaunchOptions launch_options)
+  Shell(ShellBuilder shell_builder, AppContext app_context, LaunchOptions launch_options,
+        std::filesystem::path data_folder)
       : context(std::move(app_context)),
-        app(context, runtime),
+        app(context, runtime, std::move(data_folder)),
         builder(std::move(shell_builder)),
         options(launch_options) {}
 

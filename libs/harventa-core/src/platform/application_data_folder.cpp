@@ -1,6 +1,7 @@
 #include "harventa/core/platform/application_data_folder.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +17,18 @@ constexpr const char* kOperation = "application data folder";
 PlatformError folder_error(const std::filesystem::path& folder, int error) {
   return PlatformError::failed(kOperation,
                                folder.string() + ": " + std::system_category().message(error));
+}
+
+// Others lose their access to an existing folder of this user's; one of
+// another owner is left as it is.
+std::expected<void, PlatformError> make_private(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return std::unexpected(folder_error(folder, errno));
+  if (info.st_uid != geteuid() || (info.st_mode & 07777) == kPrivateFolderMode) return {};
+  if (chmod(folder.c_str(), kPrivateFolderMode) != 0) {
+    return std::unexpected(folder_error(folder, errno));
+  }
+  return {};
 }
 
 }  // namespace
@@ -48,6 +61,7 @@ std::expected<std::filesystem::path, PlatformError> application_data_folder() {
   if (auto created = create_private_folder(folder); !created) {
     return std::unexpected(created.error());
   }
+  if (auto made = make_private(folder); !made) return std::unexpected(made.error());
   return folder;
 }
 

@@ -46,6 +46,20 @@ TEST(ApplicationDataFolder, UsesXdgDataHomeAndCreatesItPrivate) {
   EXPECT_EQ(application_data_folder(), folder);  // an existing folder is fine
 }
 
+TEST(ApplicationDataFolder, MakesAnExistingFolderPrivateAndKeepsItsContent) {
+  TempFolder temp;
+  const auto folder = temp.path() / "data" / "com.harventa.desktop";
+  test_support::write_text_file(folder / "account.bin", "kept");
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
+  const ScopedEnv data_home("XDG_DATA_HOME", (temp.path() / "data").string());
+  ASSERT_EQ(application_data_folder(), folder);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(test_support::read_text_file(folder / "account.bin"), "kept");
+}
+
 TEST(ApplicationDataFolder, FallsBackToLocalShareForAnUnsetOrRelativeXdgDataHome) {
   for (const std::optional<std::string>& setting :
        {std::optional<std::string>(), std::optional<std::string>("relative/data"),

@@ -16,6 +16,7 @@ inline constexpr mode_t kPrivateFolderMode = 0700;
 
 // $XDG_DATA_HOME (when it is an absolute path), else ~/.local/share, joined
 // with the application identifier; created with its missing parents, 0700.
+// An existing one of this user's is made 0700.
 std::expected<std::filesystem::path, PlatformError> application_data_folder();
 
 // Creates the folder and its missing parents, each 0700; an existing folder is kept as it is.

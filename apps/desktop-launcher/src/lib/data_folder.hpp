@@ -1,0 +1,17 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace harventa::app {
+
+// The application data folder, private to the user (0700: created so, or
+// corrected when this user owns it), with its cache folder. The error is its
+// display text.
+std::expected<std::filesystem::path, std::string> open_data_folder();
+
+// <data folder>/cache: the caches of the catalog, the images and the web view.
+std::filesystem::path cache_folder(const std::filesystem::path& data_folder);
+
+}  // namespace harventa::app
