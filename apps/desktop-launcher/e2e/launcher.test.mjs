@@ -251,6 +251,47 @@ describe("the launcher in its web view", () => {
     }
   });
 
+  it("opens no connection when a link to an outside address is clicked, in the same tab or a new one", async () => {
+    const clicks = {
+      pointer: (link) => browser.action("pointer").move({ origin: link }).down().up().perform(),
+      webdriver: (link) => link.click(),
+      script: (link) => browser.execute((element) => element.click(), link),
+    };
+    const cases = Object.keys(clicks).flatMap((kind) =>
+      ["_self", "_blank"].map((target) => ({ kind, target, scheme: target === "_self" ? "http" : "https" })),
+    );
+    const listeners = await Promise.all(cases.map(() => connectionCounter()));
+    try {
+      for (const [i, { kind, target, scheme }] of cases.entries()) {
+        const id = await browser.execute(
+          (address, target, id) => {
+            const link = document.createElement("a");
+            link.id = id;
+            link.href = address;
+            link.target = target;
+            link.textContent = "altrove";
+            Object.assign(link.style, { position: "fixed", left: "8px", top: "8px", padding: "16px", zIndex: "2147483647" });
+            document.body.append(link);
+            return id;
+          },
+          `${scheme}://127.0.0.1:${listeners[i].port}/elsewhere`,
+          target,
+          `hvt-e2e-link-${i}`,
+        );
+        const link = await browser.$(`#${id}`);
+        await clicks[kind](link);
+        await browser.execute((id) => document.getElementById(id).remove(), id);
+      }
+      await sleep(1_000);
+      const opened = cases.map((c, i) => ({ ...c, connections: listeners[i].connections() }));
+      assert.deepEqual(opened, cases.map((c) => ({ ...c, connections: 0 })));
+      assert.equal((await browser.getWindowHandles()).length, 1);
+      assert.equal(await browser.getUrl(), `${APP_ORIGIN}/index.html`);
+    } finally {
+      await Promise.all(listeners.map((listener) => listener.close()));
+    }
+  });
+
   it("can be made smaller down to 960 × 600, not below", async () => {
     await browser.setWindowSize(1000, 700);
     await browser.waitUntil(async () => (await browser.execute(() => window.innerWidth)) === 1000, {

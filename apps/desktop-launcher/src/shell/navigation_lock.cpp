@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "harventa/core/stop_program.hpp"
 #include "lib/capability_check.hpp"
@@ -15,6 +18,10 @@ constexpr const char* kNetworkLockRules = R"json([
   {"trigger": {"url-filter": "^wss?:"}, "action": {"type": "block"}},
   {"trigger": {"url-filter": "^file:"}, "action": {"type": "block"}}
 ])json";
+
+// Features that open a connection or look up a name before the view asks for a load.
+constexpr std::array<std::string_view, 4> kSpeculativeFeatures = {
+    "LinkPreconnect", "LinkPreconnectEarlyHints", "LinkDNSPrefetch", "LinkPrefetch"};
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
@@ -63,6 +70,18 @@ void on_network_lock_compiled(GObject* store, GAsyncResult* result, gpointer dat
 void install_navigation_lock(Shell& shell) {
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
   g_signal_connect(shell.view, "create", G_CALLBACK(refuse_new_view), &shell);
+}
+
+void forbid_speculative_connections(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::ranges::find(kSpeculativeFeatures, webkit_feature_get_identifier(feature)) !=
+        kSpeculativeFeatures.end()) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
 }
 
 void install_network_lock(Shell& shell, void (*ready)(Shell&)) {

@@ -52,6 +52,7 @@ void create_view(Shell& shell) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, kDevelopmentBuild);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  forbid_speculative_connections(settings);
   shell.view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", shell.web_context, "user-content-manager", shell.content,
       "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));

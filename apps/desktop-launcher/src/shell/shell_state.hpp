@@ -40,6 +40,9 @@ void install_invoke_bridge(Shell& shell);
 void install_navigation_lock(Shell& shell);
 // Blocks http, https, ws and file loads, then calls `ready`.
 void install_network_lock(Shell& shell, void (*ready)(Shell&));
+// Turns off the connections and name look-ups the view makes ahead of a load
+// (link preconnect, DNS prefetch), which the locks above never see.
+void forbid_speculative_connections(WebKitSettings* settings);
 // Lets WebDriver drive the window's view.
 void allow_automation(Shell& shell);
 // Prints the time from process start to the first render into #root.
