@@ -2,7 +2,7 @@
 PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: bootstrap web configure build test test-native test-web test-e2e run format
+.PHONY: bootstrap web configure build test check-layers test-native test-web test-e2e run format
 
 bootstrap:
 	scripts/bootstrap
@@ -17,6 +17,10 @@ configure: bootstrap web
 build: configure
 	cmake --build --preset $(PRESET)
 
+# Every #include points down the layers (DEVELOPERS.md).
+check-layers:
+	scripts/check-layers
+
 test-native: build
 	ctest --preset $(PRESET)
 
@@ -28,7 +32,7 @@ test-web: bootstrap
 test-e2e: build
 	scripts/test-e2e $(BUILD_DIR)
 
-test: test-native test-web test-e2e
+test: check-layers test-native test-web test-e2e
 
 run: build
 	scripts/run-launcher $(BUILD_DIR)

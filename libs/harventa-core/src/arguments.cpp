@@ -94,16 +94,16 @@ Status read_into(const Json& value, std::optional<bool>& flag) {
 }
 
 Status read_into(const Json& value, std::optional<std::uint32_t>& number) {
-  constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max();
   if (value.is_null()) {
     number.reset();
   } else if (value.is_number_unsigned()) {
     const auto read = value.get<std::uint64_t>();
-    if (read > max) return invalid_value(describe_json_value(value), "u32");
+    if (read > kMax) return invalid_value(describe_json_value(value), "u32");
     number = static_cast<std::uint32_t>(read);
   } else if (value.is_number_integer()) {
     const auto read = value.get<std::int64_t>();
-    if (read < 0 || static_cast<std::uint64_t>(read) > max) {
+    if (read < 0 || static_cast<std::uint64_t>(read) > kMax) {
       return invalid_value(describe_json_value(value), "u32");
     }
     number = static_cast<std::uint32_t>(read);

@@ -27,10 +27,10 @@ constexpr std::size_t kMaxSignatureChars = 4096;
 constexpr std::uint64_t kMaxRolloutPercent = 100;
 
 bool is_installer_url(std::string_view url) {
-  constexpr std::string_view prefix = "https://";
-  if (!url.starts_with(prefix) || url.size() == prefix.size()) return false;
+  constexpr std::string_view kPrefix = "https://";
+  if (!url.starts_with(kPrefix) || url.size() == kPrefix.size()) return false;
   if (count_scalar_values(url) > kMaxUrlChars) return false;
-  return std::all_of(url.begin() + prefix.size(), url.end(), ascii::is_graphic);
+  return std::all_of(url.begin() + kPrefix.size(), url.end(), ascii::is_graphic);
 }
 
 bool is_base64_text(std::string_view text) {

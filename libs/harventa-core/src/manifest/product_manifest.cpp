@@ -138,10 +138,10 @@ ManifestResult<ImageRef> parse_image_ref(const Json& value, std::string_view poi
 }
 
 ManifestResult<ProductMedia> parse_product_media(const Json& value) {
-  constexpr std::string_view pointer = "/media";
-  MANIFEST_CHECK(require_object(value, pointer, kMediaKeys, kMediaKeys));
+  constexpr std::string_view kPointer = "/media";
+  MANIFEST_CHECK(require_object(value, kPointer, kMediaKeys, kMediaKeys));
   MANIFEST_TRY(icon, parse_image_ref(*find_member(value, "icon"), "/media/icon"));
-  MANIFEST_TRY(items, require_array(value, pointer, "gallery", 0, 8));
+  MANIFEST_TRY(items, require_array(value, kPointer, "gallery", 0, 8));
   ProductMedia media{std::move(icon), {}};
   for (std::size_t i = 0; i < items.size(); ++i) {
     MANIFEST_TRY(image, parse_image_ref(items[i], element_pointer("/media/gallery", i)));
