@@ -97,6 +97,8 @@ ApiClient::ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> pol
                      std::shared_ptr<ConnectionPool> pool)
     : api_base_(std::move(api_base)), policy_(std::move(policy)), pool_(std::move(pool)) {}
 
+std::size_t ApiClient::snapshot_limit() const { return policy_->snapshot_limit; }
+
 std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base,
                                                            ClientOptions options) {
   auto accepted = accept_base(base);
@@ -106,8 +108,8 @@ std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base
   if (CURLcode result = global_init(); result != CURLE_OK) {
     return std::unexpected(ClientConfigError::build(curl_easy_strerror(result)));
   }
-  auto policy =
-      std::make_shared<const HttpPolicy>(HttpPolicy{options.wait_limit, accepted->loopback});
+  auto policy = std::make_shared<const HttpPolicy>(
+      HttpPolicy{options.wait_limit, accepted->loopback, options.snapshot_limit});
   return ApiClient(std::move(accepted->text), std::move(policy),
                    std::make_shared<ConnectionPool>());
 }

@@ -35,7 +35,7 @@ std::string minimal_snapshot(std::string_view padding = "") {
 class ApiClientTest : public testing::Test {
  protected:
   ApiClient client(std::chrono::milliseconds wait_limit = 30s) {
-    auto made = new_api_client(service.base_url(), {wait_limit});
+    auto made = new_api_client(service.base_url(), {.wait_limit = wait_limit});
     EXPECT_TRUE(made.has_value());
     return *made;
   }
@@ -185,15 +185,18 @@ TEST_F(ApiClientTest, BodyLimitAcceptsExactlyTheLimit) {
 }
 
 TEST_F(ApiClientTest, SnapshotLimitIsThirtyTwoMebibytes) {
-  std::size_t overhead = minimal_snapshot().size();
-  routes.set_snapshot(minimal_snapshot(std::string(kCatalogSnapshotLimit - overhead, 'p')), {});
-  auto exact = fetch_catalog_snapshot(client(), std::nullopt);
+  EXPECT_EQ(ClientOptions{}.snapshot_limit, 32u * 1024 * 1024);
+  const std::size_t overhead = minimal_snapshot().size();
+  const std::size_t limit = overhead + 1000;
+  const ApiClient limited = new_api_client(service.base_url(), {.snapshot_limit = limit}).value();
+  routes.set_snapshot(minimal_snapshot(std::string(limit - overhead, 'p')), {});
+  auto exact = fetch_catalog_snapshot(limited, std::nullopt);
   ASSERT_TRUE(exact.has_value()) << describe_api_error(exact.error());
 
-  routes.set_snapshot(minimal_snapshot(std::string(kCatalogSnapshotLimit - overhead + 1, 'p')), {});
-  auto over = fetch_catalog_snapshot(client(), std::nullopt);
+  routes.set_snapshot(minimal_snapshot(std::string(limit - overhead + 1, 'p')), {});
+  auto over = fetch_catalog_snapshot(limited, std::nullopt);
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error().text, "body larger than 33554432 bytes");
+  EXPECT_EQ(over.error().text, "body larger than " + std::to_string(limit) + " bytes");
 }
 
 TEST_F(ApiClientTest, ConnectionClosedEarlyIsANetworkFailure) {

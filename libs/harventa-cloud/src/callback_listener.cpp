@@ -67,10 +67,12 @@ bool is_loopback_peer(const sockaddr_storage& peer) {
   return false;
 }
 
-std::string read_request_head(int connection) {
+std::string read_request_head(int connection, std::chrono::milliseconds wait) {
   const int flags = ::fcntl(connection, F_GETFL);
   if (flags >= 0) ::fcntl(connection, F_SETFL, flags & ~O_NONBLOCK);
-  timeval limit{5, 0};
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
+  timeval limit{static_cast<time_t>(seconds.count()),
+                static_cast<suseconds_t>((wait - seconds).count() * 1000)};
   ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::string buffer;
   char chunk[1024];
@@ -111,8 +113,8 @@ std::string utf8_lossy(std::string_view bytes) {
 
 // One connection: answers it and says whether the wait ends, and how.
 std::optional<std::expected<std::string, OAuthError>> handle_connection(
-    int connection, std::string_view expected_state) {
-  const std::string head = utf8_lossy(read_request_head(connection));
+    int connection, std::string_view expected_state, std::chrono::milliseconds head_wait) {
+  const std::string head = utf8_lossy(read_request_head(connection, head_wait));
   std::string_view line(head);
   line = line.substr(0, line.find('\n'));
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -198,9 +200,9 @@ std::string redirect_address(std::uint16_t port) {
   return "http://127.0.0.1:" + std::to_string(port) + "/callback";
 }
 
-std::expected<std::string, OAuthError> await_oauth_callback(CallbackListener& listener,
-                                                            std::string_view expected_state,
-                                                            std::chrono::milliseconds time_limit) {
+std::expected<std::string, OAuthError> await_oauth_callback(
+    CallbackListener& listener, std::string_view expected_state,
+    std::chrono::milliseconds time_limit, std::chrono::milliseconds request_head_wait) {
   struct CloseOnExit {
     CallbackListener& listener;
     ~CloseOnExit() { listener.close(); }
@@ -232,7 +234,7 @@ std::expected<std::string, OAuthError> await_oauth_callback(CallbackListener& li
       ::close(connection);
       continue;
     }
-    auto outcome = handle_connection(connection, expected_state);
+    auto outcome = handle_connection(connection, expected_state, request_head_wait);
     if (outcome) return std::move(*outcome);
   }
 }

@@ -26,9 +26,10 @@ struct Wait {
   BoundListener bound = bind_any();
   std::future<std::expected<std::string, OAuthError>> result;
 
-  explicit Wait(std::string state, std::chrono::milliseconds limit = 20s) {
-    result = std::async(std::launch::async, [this, state, limit] {
-      return await_oauth_callback(bound.listener, state, limit);
+  explicit Wait(std::string state, std::chrono::milliseconds limit = 20s,
+                std::chrono::milliseconds head_wait = kRequestHeadWait) {
+    result = std::async(std::launch::async, [this, state, limit, head_wait] {
+      return await_oauth_callback(bound.listener, state, limit, head_wait);
     });
   }
 };
@@ -137,10 +138,11 @@ TEST(CallbackListener, AcceptsACodeOf512Bytes) {
 }
 
 TEST(CallbackListener, AnswersASilentConnectionAfterFiveSecondsAndGoesOn) {
-  Wait wait("s");
+  EXPECT_EQ(kRequestHeadWait, 5s);
+  Wait wait("s", 20s, 300ms);
   const auto start = std::chrono::steady_clock::now();
   const std::string silent = raw_http_exchange(wait.bound.port, "");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 4900ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
   EXPECT_TRUE(silent.starts_with("HTTP/1.1 404 Not Found\r\n")) << silent;
   EXPECT_TRUE(
       raw_http_get(wait.bound.port, "/callback?state=s&code=c").starts_with("HTTP/1.1 200"));

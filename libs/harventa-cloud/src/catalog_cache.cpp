@@ -15,7 +15,7 @@ CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder) {
 
 std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache,
                                               std::string_view api_base) {
-  auto bytes = read_file_limited(cache.file, kCatalogCacheLimit);
+  auto bytes = read_file_limited(cache.file, cache.size_limit);
   // A file that cannot be read now (missing, busy descriptors, I/O) is left alone.
   if (!bytes && bytes.error() != std::errc::file_too_large) return std::nullopt;
   if (bytes) {

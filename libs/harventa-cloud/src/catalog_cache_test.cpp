@@ -71,14 +71,16 @@ TEST(CatalogCache, UnusableFilesAreDeletedAndGiveNoCache) {
 TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
+  EXPECT_EQ(cache.size_limit, 32u * 1024 * 1024 + 4 * 1024);
   std::string good =
       write_cache_file({1, std::string(kBase), "s", std::nullopt, sample_snapshot()});
+  cache.size_limit = good.size() + 100;
   // White space after the document keeps it valid and sets its size exactly.
   test_support::write_text_file(cache.file,
-                                good + std::string(kCatalogCacheLimit - good.size(), ' '));
+                                good + std::string(cache.size_limit - good.size(), ' '));
   EXPECT_TRUE(load_catalog_cache(cache, kBase).has_value());
   test_support::write_text_file(cache.file,
-                                good + std::string(kCatalogCacheLimit - good.size() + 1, ' '));
+                                good + std::string(cache.size_limit - good.size() + 1, ' '));
   EXPECT_FALSE(load_catalog_cache(cache, kBase).has_value());
   EXPECT_FALSE(std::filesystem::exists(cache.file));
 }

@@ -16,6 +16,7 @@ namespace harventa::cloud {
 struct HttpPolicy {
   std::chrono::milliseconds wait_limit;
   bool allow_http;  // loopback clients only
+  std::size_t snapshot_limit;
 };
 
 // The idle multi handles of one client. Each keeps the connections of its

@@ -38,7 +38,7 @@ std::expected<SnapshotFetch, ApiError> fetch_catalog_snapshot(
   if (answer->status() == 304) return SnapshotNotModified{};
   if (answer->status() != 200) return std::unexpected(error_from_answer(*answer));
   std::optional<std::string> new_tag = answer->etag();
-  auto body = read_body_limited(*answer, kCatalogSnapshotLimit);
+  auto body = read_body_limited(*answer, client.snapshot_limit());
   if (!body) return std::unexpected(body.error());
   auto snapshot = read_snapshot(*body);
   if (!snapshot) return std::unexpected(ApiError::invalid_answer(snapshot.error()));

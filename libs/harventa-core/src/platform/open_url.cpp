@@ -1,17 +1,8 @@
-#include <chrono>
-
 #include "harventa/core/link_rules.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
 #include "platform/child_process.hpp"
 
 namespace harventa::core {
-namespace {
-
-// xdg-open normally hands the address over and ends at once; one that is
-// still running after this (a browser kept in the foreground) counts as opened.
-constexpr std::chrono::seconds kOpenerWait{10};
-
-}  // namespace
 
 std::expected<void, PlatformError> LinuxPlatform::open_url(std::string_view url) const {
   if (!is_https_or_loopback_url(url)) {
@@ -26,7 +17,8 @@ std::expected<void, PlatformError> LinuxPlatform::open_url(std::string_view url)
     return std::unexpected(
         PlatformError::failed("xdg-open", "cannot start: " + pid.error().message()));
   }
-  const auto end = wait_child_for(*pid, kOpenerWait);
+  // xdg-open normally hands the address over and ends at once.
+  const auto end = wait_child_for(*pid, options_.opener_wait);
   if (!end)
     return std::unexpected(PlatformError::failed("xdg-open", "wait: " + end.error().message()));
   if (!end->has_value()) {

@@ -108,7 +108,8 @@ TEST_F(OpenUrl, CountsALingeringOpenerAsOpenedAndReapsItLater) {
   chmod((stub.path() / "xdg-open").c_str(), 0755);
   const ScopedEnv path("PATH", stub.path().string() + ":" + std::getenv("PATH"));
 
-  const auto opened = platform_.open_url("https://harventa.example/");
+  const LinuxPlatform platform(LinuxPlatformOptions{.opener_wait = std::chrono::milliseconds(300)});
+  const auto opened = platform.open_url("https://harventa.example/");
   ASSERT_TRUE(opened.has_value()) << describe_platform_error(opened.error());
   const auto pid = read_text_file(pid_file);
   ASSERT_TRUE(pid.has_value());

@@ -46,10 +46,12 @@ std::expected<void, PlatformError> load_or_create_key(const ProtectionKeyStore& 
 
 }  // namespace
 
-LinuxPlatform::LinuxPlatform() : LinuxPlatform(secret_service_key_store()) {}
+LinuxPlatform::LinuxPlatform(LinuxPlatformOptions options)
+    : LinuxPlatform(secret_service_key_store(), options) {}
 
-LinuxPlatform::LinuxPlatform(std::shared_ptr<const ProtectionKeyStore> key_store)
-    : key_store_(std::move(key_store)) {}
+LinuxPlatform::LinuxPlatform(std::shared_ptr<const ProtectionKeyStore> key_store,
+                             LinuxPlatformOptions options)
+    : key_store_(std::move(key_store)), options_(options) {}
 
 std::expected<std::vector<std::uint8_t>, PlatformError> LinuxPlatform::protect(
     std::span<const std::uint8_t> data) const {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/service_records.hpp"
 #include "harventa/cloud/snapshot_records.hpp"
 
@@ -109,11 +110,14 @@ class Answer {
 struct ClientOptions {
   // How long any one wait for the answer's head or for body data may last.
   std::chrono::milliseconds wait_limit{std::chrono::seconds(30)};
+  // The largest catalog snapshot body that fetch_catalog_snapshot reads.
+  std::size_t snapshot_limit = kCatalogSnapshotLimit;
 };
 
 class ApiClient : public CatalogSource {
  public:
   const std::string& api_base() const { return api_base_; }
+  std::size_t snapshot_limit() const;
 
   std::string client_api_base() const override { return api_base_; }
   std::expected<SnapshotFetch, ApiError> catalog_source_fetch(

@@ -11,8 +11,11 @@
 
 namespace harventa::cloud {
 
+inline constexpr std::size_t kCatalogCacheLimit = 32 * 1024 * 1024 + 4 * 1024;
+
 struct CatalogCache {
-  std::filesystem::path file;  // <cache folder>/catalog-snapshot-v1.json
+  std::filesystem::path file;                   // <cache folder>/catalog-snapshot-v1.json
+  std::size_t size_limit = kCatalogCacheLimit;  // a larger file is not read
 };
 
 struct LoadedCache {
@@ -20,8 +23,6 @@ struct LoadedCache {
   std::string saved_at;
   std::optional<std::string> etag;
 };
-
-inline constexpr std::size_t kCatalogCacheLimit = 32 * 1024 * 1024 + 4 * 1024;
 
 CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder);
 

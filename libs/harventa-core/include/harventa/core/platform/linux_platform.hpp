@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string_view>
 
@@ -16,12 +17,19 @@ namespace harventa::core {
 inline constexpr std::string_view kProtectionLabel = "harventa-desktop-account-v1";
 static_assert(kProtectionLabel.size() == 27);
 
+struct LinuxPlatformOptions {
+  // How long open_url waits for xdg-open to end; one still running after
+  // that (a browser kept in the foreground) counts as opened.
+  std::chrono::milliseconds opener_wait{std::chrono::seconds(10)};
+};
+
 // The platform services on Linux. Copies share the key store and behave alike.
 class LinuxPlatform final : public UrlOpener, public SecretProtector, public PackageOpener {
  public:
   // Protects with the key kept in the Secret Service.
-  LinuxPlatform();
-  explicit LinuxPlatform(std::shared_ptr<const ProtectionKeyStore> key_store);
+  explicit LinuxPlatform(LinuxPlatformOptions options = {});
+  explicit LinuxPlatform(std::shared_ptr<const ProtectionKeyStore> key_store,
+                         LinuxPlatformOptions options = {});
 
   // Starts `xdg-open` for an https or loopback http address.
   std::expected<void, PlatformError> open_url(std::string_view url) const override;
@@ -40,6 +48,7 @@ class LinuxPlatform final : public UrlOpener, public SecretProtector, public Pac
 
  private:
   std::shared_ptr<const ProtectionKeyStore> key_store_;
+  LinuxPlatformOptions options_;
 };
 
 }  // namespace harventa::core
