@@ -2,7 +2,7 @@
 // session bus that scripts/test-e2e prepares.
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -103,7 +103,6 @@ export async function launch(driver) {
     return {
       browser,
       pid,
-      startNs: () => readText(join(runDir, "start-ns")).then(BigInt),
       /** The exit status once the launcher has ended by itself. */
       exitStatus: (timeoutMs) =>
         waitFor("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
@@ -119,26 +118,6 @@ export async function launch(driver) {
     await rm(runDir, { recursive: true, force: true });
     throw error;
   }
-}
-
-/** Resident memory in KiB of a process, and of all processes below it. */
-export async function residentMemory(pid) {
-  const parents = new Map();
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readText(`/proc/${entry}/stat`);
-    if (!stat) continue;
-    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-    parents.set(Number(entry), parent);
-  }
-  const below = (root) => [...parents].filter(([, parent]) => parent === root).flatMap(([child]) => [child, ...below(child)]);
-  const rss = async (id) => Number((await readText(`/proc/${id}/status`))?.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
-  const children = below(pid);
-  const names = await Promise.all(children.map(async (id) => (await readText(`/proc/${id}/comm`)) ?? "?"));
-  return {
-    launcherKiB: await rss(pid),
-    children: await Promise.all(children.map(async (id, i) => ({ name: names[i], kib: await rss(id) }))),
-  };
 }
 
 /** A loopback TCP listener that counts the connections it is offered and answers none. */

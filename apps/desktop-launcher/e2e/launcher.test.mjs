@@ -4,8 +4,7 @@ import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, statSync }
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { brotliCompressSync, constants } from "node:zlib";
-import { connectionCounter, launch, residentMemory, startDriver } from "./harness.mjs";
+import { connectionCounter, launch, startDriver } from "./harness.mjs";
 
 const APP_ORIGIN = "harventa://localhost";
 const DATA_FOLDER = join(process.env.XDG_DATA_HOME ?? "", "com.harventa.desktop");
@@ -72,19 +71,18 @@ describe("the launcher in its web view", () => {
     assert.equal(await browser.getTitle(), "HARVENTA DESKTOP");
   });
 
-  it("reports how long the start took and how much memory it holds", async (t) => {
-    const readyEpochMs = await browser.execute(
-      () => performance.timeOrigin + performance.getEntriesByName("hvt:app-ready")[0].startTime,
-    );
-    const startMs = Number((await app.startNs()) / 1_000_000n);
-    const memory = await residentMemory(app.pid);
-    const webViewKiB = memory.children.reduce((sum, child) => sum + child.kib, 0);
-    t.diagnostic(`process start to first render: ${(readyEpochMs - startMs).toFixed(0)} ms`);
-    t.diagnostic(`resident memory: launcher ${memory.launcherKiB} KiB, web view processes ${webViewKiB} KiB`);
-    for (const child of memory.children) t.diagnostic(`  ${child.name}: ${child.kib} KiB`);
-    const packed = brotliCompressSync(script, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } });
-    t.diagnostic(`page script: ${script.length} bytes, ${packed.length} bytes with brotli`);
-    assert.ok(readyEpochMs > startMs);
+  it("shows the page's first form once started: rendered, visible and inside the window", async () => {
+    const shown = await browser.execute(() => {
+      const form = document.getElementById("root").firstElementChild;
+      const box = form?.getBoundingClientRect();
+      return {
+        ready: performance.getEntriesByName("hvt:app-ready").length,
+        visible: form !== null && form.checkVisibility(),
+        inside: box !== undefined && box.width > 0 && box.height > 0 && box.left < innerWidth && box.top < innerHeight,
+      };
+    });
+    assert.deepEqual(shown, { ready: 1, visible: true, inside: true });
+    assert.equal(await browser.$("#root .hvt-app__brand").isDisplayed(), true);
   });
 
   it("renders the application into #root of the entry page from the app origin", async () => {

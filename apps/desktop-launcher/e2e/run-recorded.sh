@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Started by WebKitWebDriver in place of the launcher: runs the launcher and
-# leaves its pid, its start instant and its exit status in the run folder.
+# leaves its pid and its exit status in the run folder.
 set -u
 run_dir=$1
 shift
-date +%s%N >"$run_dir/start-ns"
 # The launcher ends with this wrapper, even when the driver kills the wrapper.
 setpriv --pdeathsig TERM -- "$@" &
 echo $! >"$run_dir/pid"

@@ -23,8 +23,16 @@ std::string header(const UriSchemeResponse& response, const std::string& name) {
 }
 
 TEST(ContentSecurityPolicy, PoliciesAreTheConfiguredTexts) {
-  EXPECT_EQ(kProductionPolicy.size(), 249u);
-  EXPECT_EQ(kDevelopmentPolicy.size(), 308u);
+  EXPECT_EQ(kProductionPolicy,
+            "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: "
+            "http://hvtmedia.localhost hvtmedia:; font-src 'self'; connect-src ipc: "
+            "http://ipc.localhost; object-src 'none'; base-uri 'none'; form-action 'none'; "
+            "frame-ancestors 'none'");
+  EXPECT_EQ(kDevelopmentPolicy,
+            "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' "
+            "'unsafe-inline'; img-src 'self' data: http://hvtmedia.localhost hvtmedia:; font-src "
+            "'self'; connect-src 'self' ipc: http://ipc.localhost ws://127.0.0.1:1420; object-src "
+            "'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
 }
 
 TEST(ContentSecurityPolicy, AddsSourcesToScriptSrcOnly) {
