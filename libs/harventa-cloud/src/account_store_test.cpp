@@ -127,16 +127,14 @@ TEST_F(AccountStoreTest, ASignInWhoseFileCannotBeSavedKeepsThePreviousSession) {
   EXPECT_EQ(store->current_account(), before);
   protector->fail_protect = false;
 
-  // The rename fails: the temporary file is left in place.
+  // The rename fails: no temporary file is left behind.
   std::filesystem::remove(account_file());
   std::filesystem::create_directories(account_file() / "in-the-way");
   auto not_renamed = store->sign_in_with_browser();
   ASSERT_FALSE(not_renamed);
   EXPECT_EQ(not_renamed.error().kind, SessionError::Kind::LocalStorage);
   EXPECT_EQ(store->current_account(), before);
-  auto left = read_account_file(folder / "account.bin.new", *protector);
-  ASSERT_TRUE(left);
-  EXPECT_EQ(left->account_id, "11111111-2222-4333-8444-555555555555");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 TEST_F(AccountStoreTest, RefusesWhenBothPortsAreTakenOrASignInIsRunning) {

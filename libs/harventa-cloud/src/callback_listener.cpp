@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "harventa/cloud/form_encoding.hpp"
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -23,8 +23,6 @@ constexpr std::string_view kInvalidTitle = "Richiesta non valida";
 constexpr std::string_view kRetryMessage = "Torna a HARVENTA DESKTOP e riprova.";
 constexpr std::string_view kCloseMessage =
     "Puoi chiudere questa pagina e tornare a HARVENTA DESKTOP.";
-
-std::string errno_text(int error) { return std::system_category().message(error); }
 
 struct CurlUrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -208,7 +206,7 @@ std::expected<std::string, OAuthError> await_oauth_callback(CallbackListener& li
 
   const int flags = ::fcntl(listener.fd(), F_GETFL);
   if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
-    return std::unexpected(OAuthError::network(errno_text(errno)));
+    return std::unexpected(OAuthError::network(core::errno_text(errno)));
   }
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   for (;;) {
@@ -226,7 +224,7 @@ std::expected<std::string, OAuthError> await_oauth_callback(CallbackListener& li
         continue;
       }
       if (error == ECONNABORTED || error == EINTR) continue;
-      return std::unexpected(OAuthError::network(errno_text(error)));
+      return std::unexpected(OAuthError::network(core::errno_text(error)));
     }
     if (!is_loopback_peer(peer)) {
       ::close(connection);

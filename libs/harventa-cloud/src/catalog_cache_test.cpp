@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <harventa/testing/processes.hpp>
+
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
@@ -79,12 +81,21 @@ TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
   EXPECT_FALSE(std::filesystem::exists(cache.file));
 }
 
-TEST(CatalogCache, StaleTemporaryFileDoesNotDisturbLoading) {
+TEST(CatalogCache, LoadingRemovesTheTemporaryFilesOfCrashedSaves) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
   ASSERT_TRUE(save_catalog_cache(cache, base, sample_snapshot(), std::nullopt, "s"));
-  testing::write_text_file(folder.path() / "catalog-snapshot-v1.tmp", "{half");
+  const auto crashed =
+      folder.path() / harventa::testing::temporary_name("catalog-snapshot-v1.json",
+                                                        harventa::testing::ended_process_id());
+  const auto running =
+      folder.path() / harventa::testing::temporary_name("catalog-snapshot-v1.json", ::getppid());
+  const auto foreign = folder.path() / "catalog-snapshot-v1.tmp";
+  for (const auto& file : {crashed, running, foreign}) testing::write_text_file(file, "{half");
   EXPECT_TRUE(load_catalog_cache(cache, base).has_value());
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::exists(running));  // another launcher may be saving
+  EXPECT_TRUE(std::filesystem::exists(foreign));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <system_error>
 #include <vector>
 
 #include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/header_text.hpp"
 #include "harventa/core/hash.hpp"
+#include "harventa/core/platform/system_error.hpp"
 #include "harventa/core/platform/unique_fd.hpp"
 #include "harventa/core/time.hpp"
 
@@ -20,10 +20,8 @@ namespace {
 
 constexpr std::size_t kPieceSize = 256 * 1024;
 
-std::string errno_text(int error) { return std::system_category().message(error); }
-
 DownloadError local_file(int error) {
-  return DownloadError::of(DownloadError::Kind::LocalFile, errno_text(error));
+  return DownloadError::of(DownloadError::Kind::LocalFile, core::errno_text(error));
 }
 
 DownloadError from_status(std::uint16_t status) {

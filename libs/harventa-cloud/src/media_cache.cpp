@@ -1,7 +1,7 @@
 #include "harventa/cloud/media_cache.hpp"
 
-#include "harventa/cloud/file_io.hpp"
 #include "harventa/core/hash.hpp"
+#include "harventa/core/platform/file_io.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -30,6 +30,7 @@ std::string MediaError::describe() const {
 
 MediaCache new_media_cache(const std::filesystem::path& cache_folder,
                            std::optional<ApiClient> client) {
+  core::remove_stale_temporary_files(cache_folder / "media");
   return {cache_folder / "media", std::move(client)};
 }
 
@@ -50,7 +51,7 @@ std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
   if (!content_type) return std::unexpected(MediaError{MediaError::Kind::BadReference, {}, {}});
   std::filesystem::path file = cache.folder / std::string(reference);
 
-  if (auto stored = read_file_limited(file, media_file_limit)) {
+  if (auto stored = core::read_file_limited(file, media_file_limit)) {
     if (matches_reference(*stored, reference)) return MediaBytes{std::move(*stored), *content_type};
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -64,7 +65,7 @@ std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
   if (!matches_reference(*fetched, reference)) {
     return std::unexpected(MediaError{MediaError::Kind::ContentMismatch, {}, {}});
   }
-  if (auto written = write_file_replacing(file, *fetched); !written) {
+  if (auto written = core::write_file_replacing(file, *fetched); !written) {
     return std::unexpected(MediaError{MediaError::Kind::LocalFile, {}, written.error()});
   }
   return MediaBytes{std::move(*fetched), *content_type};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <harventa/testing/processes.hpp>
+
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
 #include "harventa/core/hash.hpp"
@@ -62,6 +64,16 @@ TEST_F(MediaCacheTest, FetchesChecksStoresThenServesFromDisk) {
   auto second = get_media(cache, reference);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(service.request_count("/v1/media/" + reference), 1u);
+}
+
+TEST_F(MediaCacheTest, OpeningRemovesTheTemporaryFilesOfCrashedWrites) {
+  const auto crashed =
+      folder.path() / "media" /
+      harventa::testing::temporary_name(reference, harventa::testing::ended_process_id());
+  testing::write_text_file(crashed, image.substr(0, 3));
+  MediaCache cache = cache_with_client();
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::is_directory(cache.folder));
 }
 
 TEST_F(MediaCacheTest, DamagedOrOversizedStoredFileIsFetchedAgain) {

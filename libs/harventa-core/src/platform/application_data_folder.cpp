@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
+#include "harventa/core/platform/file_io.hpp"
+#include "harventa/core/platform/system_error.hpp"
 #include "platform/home_folder.hpp"
 
 namespace harventa::core {
@@ -14,8 +15,7 @@ namespace {
 constexpr const char* kOperation = "application data folder";
 
 PlatformError folder_error(const std::filesystem::path& folder, int error) {
-  return PlatformError::failed(kOperation,
-                               folder.string() + ": " + std::system_category().message(error));
+  return PlatformError::failed(kOperation, folder.string() + ": " + errno_text(error));
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ std::expected<void, PlatformError> create_private_folder(const std::filesystem::
   for (const auto& part : folder.lexically_normal()) {
     partial /= part;
     if (part.empty() || partial == partial.root_path()) continue;
-    if (mkdir(partial.c_str(), kPrivateFolderMode) == 0) continue;
+    if (mkdir(partial.c_str(), static_cast<mode_t>(kPrivateFolderMode)) == 0) continue;
     if (errno != EEXIST) return std::unexpected(folder_error(partial, errno));
     struct stat info {};
     if (stat(partial.c_str(), &info) != 0) return std::unexpected(folder_error(partial, errno));
@@ -48,6 +48,7 @@ std::expected<std::filesystem::path, PlatformError> application_data_folder() {
   if (auto created = create_private_folder(folder); !created) {
     return std::unexpected(created.error());
   }
+  remove_stale_temporary_files(folder);
   return folder;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <harventa/testing/processes.hpp>
+
 #include "harventa/core/platform/application_data_folder.hpp"
 #include "harventa/core/platform/install_folders.hpp"
 #include "testing/platform_test_support.hpp"
@@ -44,6 +46,22 @@ TEST(ApplicationDataFolder, UsesXdgDataHomeAndCreatesItPrivate) {
   EXPECT_EQ(mode_of(*folder), 0700u);
   EXPECT_EQ(mode_of(temp.path() / "data"), 0700u);
   EXPECT_EQ(application_data_folder(), folder);  // an existing folder is fine
+}
+
+TEST(ApplicationDataFolder, OpeningRemovesTheTemporaryFilesOfCrashedWrites) {
+  TempFolder temp;
+  const ScopedEnv data_home("XDG_DATA_HOME", temp.path().string());
+  const auto folder = temp.path() / "com.harventa.desktop";
+  const auto crashed = folder / harventa::testing::temporary_name(
+                                    "account.bin", harventa::testing::ended_process_id());
+  const auto running = folder / harventa::testing::temporary_name("installation-id", ::getppid());
+  for (const auto& file : {crashed, running, folder / "account.bin"}) {
+    testing::write_text_file(file, "x");
+  }
+  ASSERT_EQ(application_data_folder(), folder);
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(folder / "account.bin"));
 }
 
 TEST(ApplicationDataFolder, FallsBackToLocalShareForAnUnsetOrRelativeXdgDataHome) {

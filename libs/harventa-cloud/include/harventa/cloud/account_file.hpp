@@ -14,8 +14,7 @@ namespace harventa::cloud {
 std::expected<Stored, std::string> read_account_file(const std::filesystem::path& path,
                                                      const core::SecretProtector& protector);
 
-// Protects the record's JSON and writes it through "<name>.new" (mode 0600,
-// flushed to disk) renamed over the file.
+// Protects the record's JSON and replaces the file with it (mode 0600).
 std::expected<void, std::string> write_account_file(const std::filesystem::path& path,
                                                     const core::SecretProtector& protector,
                                                     std::string_view stored_json);

@@ -35,6 +35,7 @@ struct MediaCache {
 
 inline constexpr std::size_t media_file_limit = 5 * 1024 * 1024;
 
+// Removes the temporary files of crashed writes from the media folder.
 MediaCache new_media_cache(const std::filesystem::path& cache_folder,
                            std::optional<ApiClient> client);
 
