@@ -56,8 +56,8 @@ bool is_running(pid_t process) { return ::kill(process, 0) == 0 || errno == EPER
 std::expected<void, std::error_code> write_new_file_synced(const std::filesystem::path& path,
                                                            std::string_view bytes,
                                                            std::filesystem::perms mode) {
-  UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                       static_cast<unsigned>(mode)));
+  UniqueFd file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<unsigned>(mode)));
   if (file.get() < 0) return std::unexpected(last_system_error());
   while (!bytes.empty()) {
     const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
