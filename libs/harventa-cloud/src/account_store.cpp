@@ -5,6 +5,7 @@
 #include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/callback_listener.hpp"
 #include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/header_text.hpp"
 #include "harventa/core/link_rules.hpp"
 #include "harventa/core/time.hpp"
 
@@ -36,11 +37,9 @@ SessionError library_error_from(const ApiError& error) {
 
 // Sends the logout form; the caller ignores the outcome.
 void send_logout(const ApiClient& site, const TokenSet& tokens) {
-  HeaderList headers = {{"Accept", "application/json"},
-                        {"Content-Type", "application/x-www-form-urlencoded"}};
-  if (!tokens.access_token.empty()) {
-    headers.emplace_back("Authorization", "Bearer " + tokens.access_token);
-  }
+  HeaderList headers = {{std::string(kAcceptHeader), std::string(kJsonType)},
+                        {std::string(kContentTypeHeader), std::string(kFormType)}};
+  if (!tokens.access_token.empty()) headers.push_back(bearer_header(tokens.access_token));
   const std::string body = form_encode({{"refresh_token", tokens.refresh_token}});
   (void)send_and_read(site, "POST", site_logout_path, headers, body, site_answer_limit);
 }
@@ -179,8 +178,8 @@ std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto token = access_token_with_refresh(attempt == 1);
     if (!token) return std::unexpected(token.error());
-    const HeaderList headers = {{"Authorization", "Bearer " + *token},
-                                {"Accept", "application/json"}};
+    const HeaderList headers = {bearer_header(*token),
+                                {std::string(kAcceptHeader), std::string(kJsonType)}};
     auto answer =
         send_and_read(service_, "GET", me_library_path, headers, std::nullopt, me_library_limit);
     if (!answer) return std::unexpected(library_error_from(answer.error()));

@@ -136,22 +136,13 @@ std::string Transfer::failure_text() const {
   return curl_easy_strerror(result);
 }
 
-std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
-                                             std::string_view path, const HeaderList& headers,
-                                             std::optional<std::string_view> body) {
-  auto transfer = std::make_unique<Transfer>();
-  transfer->pool = client.pool_;
-  transfer->multi = transfer->pool->borrow();
-  transfer->easy = curl_easy_init();
-  if (transfer->multi == nullptr || transfer->easy == nullptr) {
-    return std::unexpected(ApiError::network("cannot start a request"));
-  }
-  CURL* easy = transfer->easy;
-  const HttpPolicy& policy = *client.policy_;
-  std::string url = client.api_base() + std::string(path);
+namespace {
 
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
+// The settings every request of the client gets: no proxy, no redirects,
+// HTTP/1.1, verified TLS, no decoding, and the wait limit.
+void apply_policy(Transfer& transfer, const HttpPolicy& policy) {
+  CURL* easy = transfer.easy;
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "harventa-desktop/0.0.1");
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
@@ -164,45 +155,77 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  transfer.wait_limit = policy.wait_limit;
+}
 
+// Sets the method and the body. Anything but a GET goes out on a connection of
+// its own: libcurl sends a request again when a reused connection closes
+// before answering, and a token refresh sent twice spends its refresh token.
+void apply_method_and_body(Transfer& transfer, std::string_view method,
+                           std::optional<std::string_view> body) {
+  CURL* easy = transfer.easy;
   if (method == "GET" && !body) {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else {
-    std::string method_text(method);
-    if (body) {
-      transfer->request_body = *body;
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(transfer->request_body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request_body.data());
+    return;
+  }
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  if (body) {
+    transfer.request_body = *body;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(transfer.request_body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.request_body.data());
+    if (body->size() > large_body) {
+      transfer.wait_limited = false;
+      const long seconds = static_cast<long>((body->size() + large_body_bytes_per_second - 1) /
+                                             large_body_bytes_per_second) +
+                           large_body_grace_seconds;
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
     }
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_text.c_str());
   }
+  const std::string method_text(method);
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_text.c_str());
+}
 
+// The caller's headers in their order, and none that libcurl would add by itself.
+void apply_headers(Transfer& transfer, const HeaderList& headers) {
+  bool has_accept = false;
   for (const auto& [name, value] : headers) {
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    transfer->header_list = curl_slist_append(transfer->header_list, line.c_str());
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    transfer.header_list = curl_slist_append(transfer.header_list, line.c_str());
+    has_accept = has_accept || equals_ignoring_case(name, kAcceptHeader);
   }
+  if (!has_accept) transfer.header_list = curl_slist_append(transfer.header_list, "Accept:");
   // Sent as given, without waiting for "100 Continue".
-  transfer->header_list = curl_slist_append(transfer->header_list, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list);
+  transfer.header_list = curl_slist_append(transfer.header_list, "Expect:");
+  curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.header_list);
+}
 
-  transfer->wait_limit = policy.wait_limit;
-  if (body && body->size() > large_body) {
-    transfer->wait_limited = false;
-    long seconds = static_cast<long>((body->size() + large_body_bytes_per_second - 1) /
-                                     large_body_bytes_per_second) +
-                   large_body_grace_seconds;
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
+}  // namespace
+
+std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
+                                             std::string_view path, const HeaderList& headers,
+                                             std::optional<std::string_view> body) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->pool = client.pool_;
+  transfer->multi = transfer->pool->borrow();
+  transfer->easy = curl_easy_init();
+  if (transfer->multi == nullptr || transfer->easy == nullptr) {
+    return std::unexpected(ApiError::network("cannot start a request"));
   }
+  const std::string url = client.api_base() + std::string(path);
+  curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
+  apply_policy(*transfer, *client.policy_);
+  apply_method_and_body(*transfer, method, body);
+  apply_headers(*transfer, headers);
 
   transfer->last_progress = std::chrono::steady_clock::now();
-  curl_multi_add_handle(transfer->multi, easy);
+  curl_multi_add_handle(transfer->multi, transfer->easy);
   Transfer& running = *transfer;
   running.drive([&running] { return running.head_complete; });
   if (!running.head_complete) {
