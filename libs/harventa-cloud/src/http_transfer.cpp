@@ -14,6 +14,8 @@ constexpr long large_body_grace_seconds = 60;
 constexpr long connect_timeout_ms = 4000;
 constexpr int poll_interval_ms = 100;
 constexpr std::size_t max_idle_multis = 8;
+// A body is handed over in pieces of at most this size, as much as one read gives.
+constexpr long receive_buffer_bytes = 256 * 1024;
 
 bool is_visible_text(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
@@ -152,6 +154,7 @@ void apply_policy(Transfer& transfer, const HttpPolicy& policy) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy.allow_http ? "http,https" : "https");
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
