@@ -14,14 +14,26 @@ constexpr std::size_t kAccountFileLimit = 64 * 1024;
 
 }  // namespace
 
-std::expected<Stored, std::string> read_account_file(const std::filesystem::path& path,
-                                                     const core::SecretProtector& protector) {
+std::expected<Stored, AccountFileError> read_account_file(const std::filesystem::path& path,
+                                                          const core::SecretProtector& protector) {
   auto protected_bytes = core::read_file_limited(path, kAccountFileLimit);
-  if (!protected_bytes) return std::unexpected(protected_bytes.error().message());
+  if (!protected_bytes) {
+    const std::error_code error = protected_bytes.error();
+    // Too large is bad content; any other failure but a missing file may pass.
+    return std::unexpected(AccountFileError{
+        error.message(),
+        error != std::errc::file_too_large && error != std::errc::no_such_file_or_directory});
+  }
   auto plain = protector.unprotect(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(protected_bytes->data()), protected_bytes->size()));
-  if (!plain) return std::unexpected(core::describe_platform_error(plain.error()));
-  return read_stored(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+  if (!plain) {
+    return std::unexpected(AccountFileError{core::describe_platform_error(plain.error()),
+                                            plain.error().is_not_available_now()});
+  }
+  auto stored =
+      read_stored(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+  if (!stored) return std::unexpected(AccountFileError{std::move(stored.error()), false});
+  return std::move(*stored);
 }
 
 std::expected<void, std::string> write_account_file(const std::filesystem::path& path,

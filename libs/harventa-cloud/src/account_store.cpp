@@ -1,5 +1,7 @@
 #include "harventa/cloud/account_store.hpp"
 
+#include <iostream>
+
 #include "harventa/cloud/account_file.hpp"
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/cloud/authorize_request.hpp"
@@ -78,6 +80,10 @@ std::expected<std::shared_ptr<AccountStore>, SessionError> load_account_store(
                                .account_id = std::move(stored->account_id),
                                .email = std::move(stored->email),
                                .expires_at = 0};
+  } else if (!stored && stored.error().may_read_later) {
+    // Signed out for this run only: the next start reads the same file again.
+    std::cerr << "[harventa] account file kept unread until the next start: " << stored.error().text
+              << "\n";
   } else {
     store->delete_account_file();
   }

@@ -321,6 +321,29 @@ TEST_F(AccountStoreTest, DeletesUnusableAccountFilesAtStart) {
   EXPECT_FALSE(std::filesystem::exists(account_file()));
 }
 
+// A keyring that is locked or not there yet must not cost the customer the account.
+TEST_F(AccountStoreTest, KeepsTheFileWhileTheKeyringIsNotAvailable) {
+  ASSERT_TRUE(signed_in_store());
+  const auto saved = testing::read_text_file(account_file());
+  const std::string refresh_token = read_account_file(account_file(), *protector)->refresh_token;
+
+  protector->not_available = true;
+  ::testing::internal::CaptureStderr();
+  auto locked_start = open_store();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(locked_start->current_account().kind, AccountStatus::Kind::SignedOut);
+  EXPECT_EQ(testing::read_text_file(account_file()), saved);
+  EXPECT_EQ(printed,
+            "[harventa] account file kept unread until the next start: "
+            "secret service failed: the keyring is locked\n");
+  EXPECT_EQ(printed.find(refresh_token), std::string::npos);
+
+  protector->not_available = false;
+  auto next_start = open_store();
+  EXPECT_EQ(next_start->current_account().kind, AccountStatus::Kind::SignedIn);
+  EXPECT_TRUE(next_start->current_access_token());
+}
+
 TEST_F(AccountStoreTest, AcceptsOnlyPlainOriginsAsTheSiteBase) {
   EXPECT_TRUE(make_site_sign_in_config("https://www.harventa.example", {48217, 48218}));
   EXPECT_TRUE(make_site_sign_in_config(production_site_base(), {48217}));

@@ -10,9 +10,17 @@
 
 namespace harventa::cloud {
 
-// Reads, unprotects and reads as `Stored`; the error says which step failed.
-std::expected<Stored, std::string> read_account_file(const std::filesystem::path& path,
-                                                     const core::SecretProtector& protector);
+// Why the account file gave no record.
+struct AccountFileError {
+  std::string text;  // which step failed; never any of the file's content
+  // The same file may read later (the keyring is locked or away, the file
+  // cannot be read now); otherwise it is missing or can never be used.
+  bool may_read_later = false;
+};
+
+// Reads, unprotects and reads as `Stored`.
+std::expected<Stored, AccountFileError> read_account_file(const std::filesystem::path& path,
+                                                          const core::SecretProtector& protector);
 
 // Protects the record's JSON and replaces the file with it (mode 0600).
 std::expected<void, std::string> write_account_file(const std::filesystem::path& path,

@@ -17,6 +17,9 @@ struct PlatformError {
   struct Failed {
     std::string operation;
     std::string detail;
+    // The service is not available now (a locked keyring, no Secret Service
+    // yet): the same call may succeed later. The text does not show it.
+    bool not_available_now = false;
     friend bool operator==(const Failed&, const Failed&) = default;
   };
 
@@ -24,6 +27,14 @@ struct PlatformError {
 
   static PlatformError failed(std::string operation, std::string detail) {
     return PlatformError{Failed{std::move(operation), std::move(detail)}};
+  }
+  static PlatformError not_available(std::string operation, std::string detail) {
+    return PlatformError{Failed{std::move(operation), std::move(detail), true}};
+  }
+
+  bool is_not_available_now() const {
+    const auto* failure = std::get_if<Failed>(&value);
+    return failure != nullptr && failure->not_available_now;
   }
 
   friend bool operator==(const PlatformError&, const PlatformError&) = default;
