@@ -22,8 +22,8 @@ constexpr std::string_view kStored =
 std::shared_ptr<AccountStore> start_store(const std::filesystem::path& data_folder) {
   auto platform = std::make_shared<core::LinuxPlatform>();
   auto store = load_account_store(*make_site_sign_in_config("http://127.0.0.1:9", {0}),
-                                  new_api_client("http://127.0.0.1:9").value(), platform,
-                                  platform, data_folder);
+                                  new_api_client("http://127.0.0.1:9").value(), platform, platform,
+                                  data_folder);
   EXPECT_TRUE(store.has_value());
   return *store;
 }
@@ -70,8 +70,9 @@ TEST(AccountStoreWithoutSecretService, StartsSignedOutAndKeepsTheFile) {
   const std::string printed = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedOut);
   EXPECT_EQ(read_text_file(file), "sealed while the keyring was there");
-  EXPECT_TRUE(printed.starts_with("[harventa] account file kept unread until the next start: "
-                                  "secret service failed: "))
+  EXPECT_TRUE(
+      printed.starts_with("[harventa] account file kept unread until the next start: "
+                          "secret service failed: "))
       << printed;
 }
 
