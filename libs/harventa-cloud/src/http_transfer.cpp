@@ -15,7 +15,7 @@ constexpr long connect_timeout_ms = 4000;
 constexpr int poll_interval_ms = 100;
 constexpr std::size_t max_idle_multis = 8;
 // A body is handed over in pieces of at most this size, as much as one read gives.
-constexpr long receive_buffer_bytes = 256 * 1024;
+constexpr std::size_t piece_bytes = 256 * 1024;
 
 bool is_visible_text(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
@@ -50,14 +50,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// libcurl hands over one read in chunks of at most 16 KiB; they are gathered
+// into one piece for the sink. Bytes are held back (paused) until the body is
+// wanted, and while the piece is full.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  if (transfer.sink == nullptr) return CURL_WRITEFUNC_PAUSE;
-  if (!(*transfer.sink)(std::string_view(data, size * count))) {
-    transfer.sink_stopped = true;
-    return 0;
+  const std::size_t bytes = size * count;
+  if (transfer.sink == nullptr ||
+      (!transfer.piece.empty() && transfer.piece.size() + bytes > piece_bytes)) {
+    transfer.paused = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
-  return size * count;
+  transfer.piece.append(data, bytes);
+  return bytes;
 }
 
 // The wait limit: any progress restarts the clock, silence beyond it aborts.
@@ -115,7 +120,7 @@ Transfer::~Transfer() {
 }
 
 void Transfer::drive(const std::function<bool()>& enough) {
-  while (!finished && !enough()) {
+  while (!finished && !sink_stopped && !enough()) {
     int running = 0;
     curl_multi_perform(multi, &running);
     int queued = 0;
@@ -125,8 +130,25 @@ void Transfer::drive(const std::function<bool()>& enough) {
         result = message->data.result;
       }
     }
-    if (finished || enough()) break;
+    hand_over_piece();
+    if (finished || sink_stopped || enough()) break;
     curl_multi_poll(multi, nullptr, 0, poll_interval_ms, nullptr);
+  }
+}
+
+void Transfer::hand_over_piece() {
+  while (sink != nullptr && !sink_stopped && !piece.empty()) {
+    std::swap(piece, handed);
+    piece.clear();
+    if (!(*sink)(handed)) {
+      sink_stopped = true;
+      return;
+    }
+    if (paused) {
+      // libcurl hands over what it held back at once, into the emptied piece.
+      paused = false;
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
   }
 }
 
@@ -154,7 +176,7 @@ void apply_policy(Transfer& transfer, const HttpPolicy& policy) {
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy.allow_http ? "http,https" : "https");
   curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, receive_buffer_bytes);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(piece_bytes));
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
@@ -269,7 +291,10 @@ std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::st
   Transfer& transfer = *transfer_;
   transfer.sink = &sink;
   transfer.last_progress = std::chrono::steady_clock::now();
-  if (!transfer.finished) curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+  if (transfer.paused) {
+    transfer.paused = false;
+    curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+  }
   transfer.drive([] { return false; });
   transfer.sink = nullptr;
   if (transfer.sink_stopped || transfer.result == CURLE_OK) return {};

@@ -20,9 +20,11 @@ constexpr std::string_view kTemporarySuffix = ".tmp";
 // "<name>.<process id>-<counter>.tmp" beside the target.
 std::filesystem::path unique_temporary_path(const std::filesystem::path& path) {
   static std::atomic<unsigned long> counter{0};
+  std::string suffix = ".";
+  suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++));
+  suffix.append(kTemporarySuffix);
   std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  temporary += kTemporarySuffix;
+  temporary += suffix;
   return temporary;
 }
 
