@@ -231,6 +231,18 @@ describe("the launcher in its web view", () => {
     });
   }
 
+  it("refuses arguments nested deeper than 64 levels as a malformed call", async () => {
+    const answer = await browser.execute(() => {
+      let args = {};
+      for (let level = 0; level < 100; level += 1) args = { a: [args] };
+      return window.__HARVENTA__.invoke("get_app_info", args).then(
+        (value) => ({ resolved: JSON.stringify(value) }),
+        (reason) => ({ rejected: reason, type: typeof reason }),
+      );
+    });
+    assert.deepEqual(answer, { rejected: "malformed command call", type: "string" });
+  });
+
   it("never leaves the app origin and opens no second window", async () => {
     const listener = await connectionCounter();
     try {

@@ -4,7 +4,7 @@
 #include <span>
 #include <system_error>
 
-#include "harventa/cloud/file_io.hpp"
+#include "harventa/core/platform/file_io.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -14,14 +14,32 @@ constexpr std::size_t kAccountFileLimit = 64 * 1024;
 
 }  // namespace
 
-std::expected<Stored, std::string> read_account_file(const std::filesystem::path& path,
-                                                     const core::SecretProtector& protector) {
-  auto protected_bytes = read_file_limited(path, kAccountFileLimit);
-  if (!protected_bytes) return std::unexpected(protected_bytes.error().message());
+std::string describe_account_file_error(const AccountFileError& error) { return error.text; }
+
+std::expected<Stored, AccountFileError> read_account_file(const std::filesystem::path& path,
+                                                          const core::SecretProtector& protector) {
+  auto protected_bytes = core::read_file_limited(path, kAccountFileLimit);
+  if (!protected_bytes) {
+    const std::error_code error = protected_bytes.error();
+    // Too large is bad content; any other failure but a missing file may pass.
+    if (error == std::errc::file_too_large || error == std::errc::no_such_file_or_directory) {
+      return std::unexpected(AccountFileError::unusable(error.message()));
+    }
+    return std::unexpected(AccountFileError::not_readable_now(error.message()));
+  }
   auto plain = protector.unprotect(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(protected_bytes->data()), protected_bytes->size()));
-  if (!plain) return std::unexpected(core::describe_platform_error(plain.error()));
-  return read_stored(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+  if (!plain) {
+    std::string text = core::describe_platform_error(plain.error());
+    if (plain.error().is_not_available_now()) {
+      return std::unexpected(AccountFileError::not_readable_now(std::move(text)));
+    }
+    return std::unexpected(AccountFileError::unusable(std::move(text)));
+  }
+  auto stored =
+      read_stored(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
+  if (!stored) return std::unexpected(AccountFileError::unusable(std::move(stored.error())));
+  return std::move(*stored);
 }
 
 std::expected<void, std::string> write_account_file(const std::filesystem::path& path,
@@ -31,20 +49,12 @@ std::expected<void, std::string> write_account_file(const std::filesystem::path&
       reinterpret_cast<const std::uint8_t*>(stored_json.data()), stored_json.size()));
   if (!protected_bytes)
     return std::unexpected(core::describe_platform_error(protected_bytes.error()));
-  std::filesystem::path temporary = path;
-  temporary += ".new";
-  // A leftover temporary file may carry other permissions; a new one is owner-only.
-  std::error_code ignored;
-  std::filesystem::remove(temporary, ignored);
-  auto written =
-      write_file_synced(temporary,
-                        std::string_view(reinterpret_cast<const char*>(protected_bytes->data()),
-                                         protected_bytes->size()),
-                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  auto written = core::write_file_replacing(
+      path,
+      std::string_view(reinterpret_cast<const char*>(protected_bytes->data()),
+                       protected_bytes->size()),
+      core::kPrivateFileMode);
   if (!written) return std::unexpected(written.error().message());
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) return std::unexpected(error.message());
   return {};
 }
 

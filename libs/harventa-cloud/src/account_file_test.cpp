@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "testing/fake_protector.hpp"
 #include "testing/temp_folder.hpp"
 
@@ -29,6 +31,44 @@ TEST(AccountFile, OnlyTheOwnerMayReadItNewOrWrittenOverAnOpenOne) {
   ASSERT_TRUE(write_account_file(path, protector, "{}"));
   EXPECT_EQ(mode_of(path), 0600u);
   EXPECT_EQ(test_support::read_text_file(path), "PROT}{");
+}
+
+// Only a file that may read later is kept: the account store deletes the others.
+TEST(AccountFile, TellsAFileThatMayReadLaterFromOneThatNeverWill) {
+  const test_support::TempFolder folder;
+  const auto path = folder.path() / "account.bin";
+  struct Case {
+    const char* name;
+    std::function<void(test_support::FakeProtector&)> prepare;
+    AccountFileError expected;
+  };
+  const Case cases[] = {
+      {"missing", [](auto&) {}, AccountFileError::unusable("No such file or directory")},
+      {"too large",
+       [&](auto&) { test_support::write_text_file(path, std::string(64 * 1024 + 1, 'x')); },
+       AccountFileError::unusable("File too large")},
+      {"foreign", [&](auto&) { test_support::write_text_file(path, "protected for someone else"); },
+       AccountFileError::unusable("dpapi failed: foreign data")},
+      {"not a record",
+       [&](auto& protector) { ASSERT_TRUE(write_account_file(path, protector, "[]")); },
+       AccountFileError::unusable(read_stored("[]").error())},
+      {"keyring locked",
+       [&](auto& protector) {
+         ASSERT_TRUE(write_account_file(path, protector, "{}"));
+         protector.not_available = true;
+       },
+       AccountFileError::not_readable_now("secret service failed: the keyring is locked")},
+      {"unreadable now", [&](auto&) { std::filesystem::create_directory(path); },
+       AccountFileError::not_readable_now("Is a directory")},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(path);
+    test_support::FakeProtector protector;
+    c.prepare(protector);
+    const auto read = read_account_file(path, protector);
+    ASSERT_FALSE(read.has_value()) << c.name;
+    EXPECT_EQ(read.error(), c.expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -106,6 +106,10 @@ TEST(StoredRecord, RefusesBrokenDocuments) {
         R"({"v":1,"v":1,"refresh_token":"r","account_id":"a"})", "[]", ""}) {
     EXPECT_FALSE(read_stored(body)) << body;
   }
+  // Keys the record does not define are skipped, but never read deeper than the limit.
+  const std::string deep = R"({"v":1,"refresh_token":"r","account_id":"a","extra":)" +
+                           std::string(64, '[') + std::string(64, ']') + "}";
+  EXPECT_EQ(read_stored(deep).error(), "nesting deeper than 64 levels");
 }
 
 }  // namespace

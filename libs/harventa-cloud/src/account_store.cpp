@@ -1,10 +1,13 @@
 #include "harventa/cloud/account_store.hpp"
 
+#include <iostream>
+
 #include "harventa/cloud/account_file.hpp"
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/callback_listener.hpp"
 #include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/header_text.hpp"
 #include "harventa/core/link_rules.hpp"
 #include "harventa/core/time.hpp"
 
@@ -36,11 +39,9 @@ SessionError library_error_from(const ApiError& error) {
 
 // Sends the logout form; the caller ignores the outcome.
 void send_logout(const ApiClient& site, const TokenSet& tokens) {
-  HeaderList headers = {{"Accept", "application/json"},
-                        {"Content-Type", "application/x-www-form-urlencoded"}};
-  if (!tokens.access_token.empty()) {
-    headers.emplace_back("Authorization", "Bearer " + tokens.access_token);
-  }
+  HeaderList headers = {{std::string(kAcceptHeader), std::string(kJsonType)},
+                        {std::string(kContentTypeHeader), std::string(kFormType)}};
+  if (!tokens.access_token.empty()) headers.push_back(bearer_header(tokens.access_token));
   const std::string body = form_encode({{"refresh_token", tokens.refresh_token}});
   (void)send_and_read(site, "POST", kSiteLogoutPath, headers, body, kSiteAnswerLimit);
 }
@@ -80,6 +81,10 @@ std::expected<std::shared_ptr<AccountStore>, SessionError> load_account_store(
                                .account_id = std::move(stored->account_id),
                                .email = std::move(stored->email),
                                .expires_at = 0};
+  } else if (!stored && stored.error().kind == AccountFileError::Kind::NotReadableNow) {
+    // Signed out for this run only: the next start reads the same file again.
+    std::cerr << "[harventa] account file kept unread until the next start: "
+              << describe_account_file_error(stored.error()) << "\n";
   } else {
     store->delete_account_file();
   }
@@ -178,8 +183,8 @@ std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
   for (int attempt = 0; attempt < 2; ++attempt) {
     auto token = access_token_with_refresh(attempt == 1);
     if (!token) return std::unexpected(token.error());
-    const HeaderList headers = {{"Authorization", "Bearer " + *token},
-                                {"Accept", "application/json"}};
+    const HeaderList headers = {bearer_header(*token),
+                                {std::string(kAcceptHeader), std::string(kJsonType)}};
     auto answer =
         send_and_read(service_, "GET", kMeLibraryPath, headers, std::nullopt, kMeLibraryLimit);
     if (!answer) return std::unexpected(library_error_from(answer.error()));

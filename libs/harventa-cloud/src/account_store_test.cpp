@@ -127,16 +127,14 @@ TEST_F(AccountStoreTest, ASignInWhoseFileCannotBeSavedKeepsThePreviousSession) {
   EXPECT_EQ(store->current_account(), before);
   protector->fail_protect = false;
 
-  // The rename fails: the temporary file is left in place.
+  // The rename fails: no temporary file is left behind.
   std::filesystem::remove(account_file());
   std::filesystem::create_directories(account_file() / "in-the-way");
   auto not_renamed = store->sign_in_with_browser();
   ASSERT_FALSE(not_renamed);
   EXPECT_EQ(not_renamed.error().kind, SessionError::Kind::LocalStorage);
   EXPECT_EQ(store->current_account(), before);
-  auto left = read_account_file(folder / "account.bin.new", *protector);
-  ASSERT_TRUE(left);
-  EXPECT_EQ(left->account_id, "11111111-2222-4333-8444-555555555555");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 TEST_F(AccountStoreTest, RefusesWhenBothPortsAreTakenOrASignInIsRunning) {
@@ -321,6 +319,29 @@ TEST_F(AccountStoreTest, DeletesUnusableAccountFilesAtStart) {
   std::ofstream(account_file()) << "protected for someone else";
   EXPECT_EQ(open_store()->current_account().kind, AccountStatus::Kind::SignedOut);
   EXPECT_FALSE(std::filesystem::exists(account_file()));
+}
+
+// A keyring that is locked or not there yet must not cost the customer the account.
+TEST_F(AccountStoreTest, KeepsTheFileWhileTheKeyringIsNotAvailable) {
+  ASSERT_TRUE(signed_in_store());
+  const auto saved = test_support::read_text_file(account_file());
+  const std::string refresh_token = read_account_file(account_file(), *protector)->refresh_token;
+
+  protector->not_available = true;
+  testing::internal::CaptureStderr();
+  auto locked_start = open_store();
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(locked_start->current_account().kind, AccountStatus::Kind::SignedOut);
+  EXPECT_EQ(test_support::read_text_file(account_file()), saved);
+  EXPECT_EQ(printed,
+            "[harventa] account file kept unread until the next start: "
+            "secret service failed: the keyring is locked\n");
+  EXPECT_EQ(printed.find(refresh_token), std::string::npos);
+
+  protector->not_available = false;
+  auto next_start = open_store();
+  EXPECT_EQ(next_start->current_account().kind, AccountStatus::Kind::SignedIn);
+  EXPECT_TRUE(next_start->current_access_token());
 }
 
 TEST_F(AccountStoreTest, AcceptsOnlyPlainOriginsAsTheSiteBase) {

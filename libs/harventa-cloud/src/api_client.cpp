@@ -6,25 +6,15 @@
 #include <memory>
 #include <mutex>
 
+#include "curl_url.hpp"
 #include "http_transfer.hpp"
 
 namespace harventa::cloud {
 namespace {
 
-std::string url_part(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return {};
-  std::string copy(text);
-  curl_free(text);
-  return copy;
-}
+std::string url_part(CURLU* url, CURLUPart part) { return curl_url_part(url, part).value_or(""); }
 
-bool has_url_part(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  bool present = curl_url_get(url, part, &text, 0) == CURLUE_OK && text != nullptr;
-  curl_free(text);
-  return present;
-}
+bool has_url_part(CURLU* url, CURLUPart part) { return curl_url_part(url, part).has_value(); }
 
 struct AcceptedBase {
   std::string text;
@@ -37,19 +27,17 @@ std::optional<AcceptedBase> accept_base(std::string_view given) {
   while (text.ends_with('/')) text.pop_back();
   if (text.find_first_of("?#@") != std::string::npos) return std::nullopt;
 
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url ||
-      curl_url_set(url.get(), CURLUPART_URL, text.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  std::string scheme = url_part(url.get(), CURLUPART_SCHEME);
-  std::string host = url_part(url.get(), CURLUPART_HOST);
+  auto parsed = parse_curl_url(text, CURLU_NON_SUPPORT_SCHEME);
+  if (!parsed) return std::nullopt;
+  CURLU* url = parsed->get();
+  std::string scheme = url_part(url, CURLUPART_SCHEME);
+  std::string host = url_part(url, CURLUPART_HOST);
   std::ranges::transform(host, host.begin(), [](unsigned char c) { return std::tolower(c); });
   bool loopback = host == "127.0.0.1" || host == "localhost" || host == "[::1]";
   bool scheme_ok = scheme == "https" || (scheme == "http" && loopback);
-  if (!scheme_ok || host.empty() || url_part(url.get(), CURLUPART_PATH) != "/" ||
-      has_url_part(url.get(), CURLUPART_QUERY) || has_url_part(url.get(), CURLUPART_FRAGMENT) ||
-      has_url_part(url.get(), CURLUPART_USER) || has_url_part(url.get(), CURLUPART_PASSWORD)) {
+  if (!scheme_ok || host.empty() || url_part(url, CURLUPART_PATH) != "/" ||
+      has_url_part(url, CURLUPART_QUERY) || has_url_part(url, CURLUPART_FRAGMENT) ||
+      has_url_part(url, CURLUPART_USER) || has_url_part(url, CURLUPART_PASSWORD)) {
     return std::nullopt;
   }
   return AcceptedBase{std::move(text), loopback};

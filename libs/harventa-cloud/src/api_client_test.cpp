@@ -105,6 +105,21 @@ TEST_F(ApiClientTest, ReadsHealthWithThePolicyHeaders) {
   EXPECT_FALSE(requests[0].header("cookie").has_value());
 }
 
+TEST_F(ApiClientTest, SendsOnlyTheHeadersOfTheRequest) {
+  const std::string reference = std::string(64, 'a') + ".png";
+  routes.put_media(reference, "bytes");
+  ASSERT_TRUE(fetch_media(client(), reference));
+  ASSERT_TRUE(fetch_health(client()));
+  auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const test_support::HeaderPairs media_headers = {{"Host", service.base_url().substr(7)},
+                                                   {"User-Agent", "harventa-desktop/0.0.1"}};
+  EXPECT_EQ(requests[0].headers, media_headers);
+  test_support::HeaderPairs health_headers = media_headers;
+  health_headers.emplace_back("accept", "application/json");
+  EXPECT_EQ(requests[1].headers, health_headers);
+}
+
 TEST_F(ApiClientTest, DoesNotFollowRedirects) {
   service.script("/v1/health", respond(301, "", {{"location", service.base_url() + "/elsewhere"}}));
   auto health = fetch_health(client());

@@ -1,24 +1,15 @@
 #include "harventa/cloud/authorize_request.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "curl_url.hpp"
 #include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/form_encoding.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/random.hpp"
 
 namespace harventa::cloud {
-namespace {
-
-struct CurlUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-}  // namespace
 
 std::expected<std::string, OAuthError> random_token_b64url(std::size_t bytes) {
   std::vector<std::uint8_t> buffer(bytes);
@@ -46,12 +37,8 @@ std::expected<std::string, OAuthError> build_authorize_url(std::string_view site
                                                            std::string_view state) {
   while (site_base.ends_with('/')) site_base.remove_suffix(1);
   const std::string page = std::string(site_base) + std::string(kSiteAuthorizePath);
-  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-  if (!url) return std::unexpected(OAuthError::invalid_answer("out of memory"));
-  if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, page.c_str(), 0);
-      code != CURLUE_OK) {
-    return std::unexpected(OAuthError::invalid_answer(curl_url_strerror(code)));
-  }
+  const auto url = parse_curl_url(page);
+  if (!url) return std::unexpected(OAuthError::invalid_answer(url.error()));
   const std::string query = form_encode({
       {"response_type", "code"},
       {"client_id", std::string(kClientId)},
@@ -60,14 +47,10 @@ std::expected<std::string, OAuthError> build_authorize_url(std::string_view site
       {"code_challenge_method", "S256"},
       {"state", std::string(state)},
   });
-  char* text = nullptr;
-  if (const CURLUcode code = curl_url_get(url.get(), CURLUPART_URL, &text, 0); code != CURLUE_OK) {
-    return std::unexpected(OAuthError::invalid_answer(curl_url_strerror(code)));
-  }
+  const auto written = curl_url_part(url->get(), CURLUPART_URL);
+  if (!written) return std::unexpected(OAuthError::invalid_answer("the address cannot be written"));
   // The query is appended as written: the URL writer would lower-case its escapes.
-  std::string result(text);
-  curl_free(text);
-  return result + "?" + query;
+  return *written + "?" + query;
 }
 
 }  // namespace harventa::cloud

@@ -1,19 +1,18 @@
 #include "harventa/cloud/callback_listener.hpp"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <optional>
-#include <system_error>
 #include <thread>
 
+#include "curl_url.hpp"
 #include "harventa/cloud/form_encoding.hpp"
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -24,12 +23,6 @@ constexpr std::string_view kRetryMessage = "Torna a HARVENTA DESKTOP e riprova."
 constexpr std::string_view kCloseMessage =
     "Puoi chiudere questa pagina e tornare a HARVENTA DESKTOP.";
 
-std::string errno_text(int error) { return std::system_category().message(error); }
-
-struct CurlUrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
 struct CallbackTarget {
   std::string path;
   std::string query;
@@ -37,22 +30,10 @@ struct CallbackTarget {
 
 // Reads "http://127.0.0.1" followed by the request target as a URL.
 std::optional<CallbackTarget> parse_target(std::string_view target) {
-  std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
-  const std::string text = "http://127.0.0.1" + std::string(target);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  CallbackTarget parsed;
-  char* part = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_PATH, &part, 0) == CURLUE_OK) {
-    parsed.path = part;
-    curl_free(part);
-  }
-  if (curl_url_get(url.get(), CURLUPART_QUERY, &part, 0) == CURLUE_OK) {
-    parsed.query = part;
-    curl_free(part);
-  }
-  return parsed;
+  const auto url = parse_curl_url("http://127.0.0.1" + std::string(target));
+  if (!url) return std::nullopt;
+  return CallbackTarget{curl_url_part(url->get(), CURLUPART_PATH).value_or(""),
+                        curl_url_part(url->get(), CURLUPART_QUERY).value_or("")};
 }
 
 bool is_loopback_peer(const sockaddr_storage& peer) {
@@ -210,7 +191,7 @@ std::expected<std::string, OAuthError> await_oauth_callback(
 
   const int flags = ::fcntl(listener.fd(), F_GETFL);
   if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
-    return std::unexpected(OAuthError::network(errno_text(errno)));
+    return std::unexpected(OAuthError::network(core::errno_text(errno)));
   }
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
   for (;;) {
@@ -228,7 +209,7 @@ std::expected<std::string, OAuthError> await_oauth_callback(
         continue;
       }
       if (error == ECONNABORTED || error == EINTR) continue;
-      return std::unexpected(OAuthError::network(errno_text(error)));
+      return std::unexpected(OAuthError::network(core::errno_text(error)));
     }
     if (!is_loopback_peer(peer)) {
       ::close(connection);

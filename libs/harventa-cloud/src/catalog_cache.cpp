@@ -1,6 +1,6 @@
 #include "harventa/cloud/catalog_cache.hpp"
 
-#include "harventa/cloud/file_io.hpp"
+#include "harventa/core/platform/file_io.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -15,7 +15,8 @@ CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder) {
 
 std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache,
                                               std::string_view api_base) {
-  auto bytes = read_file_limited(cache.file, cache.size_limit);
+  core::remove_stale_temporary_files(cache.file.parent_path());
+  auto bytes = core::read_file_limited(cache.file, cache.size_limit);
   // A file that cannot be read now (missing, busy descriptors, I/O) is left alone.
   if (!bytes && bytes.error() != std::errc::file_too_large) return std::nullopt;
   if (bytes) {
@@ -37,7 +38,7 @@ std::expected<void, std::error_code> save_catalog_cache(const CatalogCache& cach
                                                         std::string_view saved_at) {
   std::string bytes = write_cache_file(
       {kCacheFormat, std::string(api_base), std::string(saved_at), etag, snapshot});
-  return write_file_replacing(cache.file, bytes);
+  return core::write_file_replacing(cache.file, bytes);
 }
 
 }  // namespace harventa::cloud

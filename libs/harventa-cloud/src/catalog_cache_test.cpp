@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <harventa/testing/processes.hpp>
+
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
 namespace {
 
+using harventa::test_support::ended_process_id;
+using harventa::test_support::temporary_name;
 using test_support::TempFolder;
 
 constexpr std::string_view kBase = "https://api.example.com";
@@ -85,12 +89,19 @@ TEST(CatalogCache, SizeLimitIsThirtyTwoMebibytesAndFourKibibytes) {
   EXPECT_FALSE(std::filesystem::exists(cache.file));
 }
 
-TEST(CatalogCache, StaleTemporaryFileDoesNotDisturbLoading) {
+TEST(CatalogCache, LoadingRemovesTheTemporaryFilesOfCrashedSaves) {
   TempFolder folder;
   CatalogCache cache = new_catalog_cache(folder.path());
   ASSERT_TRUE(save_catalog_cache(cache, kBase, sample_snapshot(), std::nullopt, "s"));
-  test_support::write_text_file(folder.path() / "catalog-snapshot-v1.tmp", "{half");
+  const auto crashed =
+      folder.path() / temporary_name("catalog-snapshot-v1.json", ended_process_id());
+  const auto running = folder.path() / temporary_name("catalog-snapshot-v1.json", ::getppid());
+  const auto foreign = folder.path() / "catalog-snapshot-v1.tmp";
+  for (const auto& file : {crashed, running, foreign}) test_support::write_text_file(file, "{half");
   EXPECT_TRUE(load_catalog_cache(cache, kBase).has_value());
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::exists(running));  // another launcher may be saving
+  EXPECT_TRUE(std::filesystem::exists(foreign));
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "harventa/cloud/catalog_service.hpp"
 
-#include <pthread.h>
-
 #include <iostream>
 #include <system_error>
 #include <thread>
 #include <variant>
 
+#include "harventa/core/platform/thread_name.hpp"
 #include "harventa/core/time.hpp"
 
 namespace harventa::cloud {
@@ -15,9 +14,7 @@ namespace {
 using core::CatalogConnection;
 using core::CatalogOrigin;
 
-// Linux keeps at most 15 bytes of a thread's name.
 constexpr std::string_view kSyncThreadName = "harventa-catalog-sync";
-constexpr std::size_t kThreadNameLimit = 15;
 
 std::string pass_instant() {
   return core::format_rfc3339_utc(static_cast<std::int64_t>(core::now_unix_seconds())).text;
@@ -143,8 +140,7 @@ void spawn_catalog_sync(std::shared_ptr<CatalogService> service,
                         std::chrono::nanoseconds interval) {
   try {
     std::thread thread([service = std::move(service), interval]() mutable {
-      std::string name(kSyncThreadName.substr(0, kThreadNameLimit));
-      pthread_setname_np(pthread_self(), name.c_str());
+      core::name_this_thread(kSyncThreadName);
       catalog_sync_loop(std::move(service), interval);
     });
     thread.detach();

@@ -217,6 +217,22 @@ TEST_F(CatalogServiceTest, UnusableAnswerIsAServerError) {
   EXPECT_FALSE(catalog->catalog_state().origin.has_value());
 }
 
+TEST_F(CatalogServiceTest, ADeeplyNestedSnapshotIsRefusedBeforeItIsCheckedOrSaved) {
+  // 131 KB, far under the size limit; a recursive copy of it overflows the stack.
+  constexpr std::size_t levels = 65'546;
+  const std::string product = std::string(levels, '[') + std::string(levels, ']');
+  const std::string body =
+      R"({"schema_version":1,"environment":"local","revision":2,"generated_at":)"
+      R"("2026-10-23T12:00:00Z","products":[)" +
+      product + R"(],"releases":[],"announcements":[]})";
+  routes.set_snapshot(body, "\"deep\"");
+  auto catalog = open_live();
+  sync_catalog_once(*catalog);
+  EXPECT_EQ(catalog->catalog_state().connection, CatalogConnection::server_error);
+  EXPECT_FALSE(catalog->catalog_state().revision.has_value());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "cache" / "catalog-snapshot-v1.json"));
+}
+
 TEST_F(CatalogServiceTest, FailedCacheSaveIsPrintedAndTheSnapshotStillApplies) {
   test_support::write_text_file(folder.path() / "cache", "a file where the folder should be");
   routes.set_snapshot(one_product_snapshot(4), "\"x\"");

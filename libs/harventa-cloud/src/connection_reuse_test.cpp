@@ -72,15 +72,26 @@ TEST_F(ConnectionReuseTest, AConnectionTheServiceClosedIsReplaced) {
   EXPECT_EQ(service.accepted_connections(), 2u);
 }
 
-TEST_F(ConnectionReuseTest, ARequestLostOnAReusedConnectionIsSentAgain) {
+TEST_F(ConnectionReuseTest, APostIsSentOnceWhenTheServiceDropsAKeptAliveConnection) {
+  service.on("POST", "/token", [](const test_support::TestRequest&) {
+    TestResponse response;
+    response.body = "rotated";
+    return response;
+  });
   ApiClient client = make_client(service);
   ASSERT_TRUE(ping(client));
   TestResponse silent;
   silent.fault.hang_up = true;
-  service.script("/ping", silent);
-  ASSERT_TRUE(ping(client));
-  EXPECT_EQ(service.request_count("/ping"), 3u);
-  EXPECT_EQ(service.accepted_connections(), 2u);
+  service.script("/token", silent);
+  auto answer =
+      send_and_read(client, "POST", "/token", {}, std::string_view("refresh_token=r"), 64);
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error().kind, ApiError::Kind::Network);
+  EXPECT_EQ(service.request_count("/token"), 1u);
+
+  // A POST never takes a kept connection.
+  ASSERT_TRUE(send_and_read(client, "POST", "/token", {}, std::string_view("r"), 64));
+  EXPECT_EQ(service.accepted_connections(), 3u);
 }
 
 TEST_F(ConnectionReuseTest, ANewConnectionClosedWithoutAnswerIsANetworkFailure) {

@@ -6,23 +6,21 @@
 
 #include <cerrno>
 #include <charconv>
-#include <system_error>
-#include <vector>
 
 #include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/header_text.hpp"
 #include "harventa/core/hash.hpp"
+#include "harventa/core/platform/system_error.hpp"
 #include "harventa/core/platform/unique_fd.hpp"
 #include "harventa/core/time.hpp"
 
 namespace harventa::cloud {
 namespace {
 
-constexpr std::size_t kPieceSize = 256 * 1024;
+// Written bytes are handed to the disk in batches of this size.
+constexpr std::uint64_t kWritebackBytes = 256 * 1024;
 
-std::string errno_text(int error) { return std::system_category().message(error); }
-
-DownloadError local_file(int error) { return DownloadError::local_file(errno_text(error)); }
+DownloadError local_file(int error) { return DownloadError::local_file(core::errno_text(error)); }
 
 DownloadError from_status(std::uint16_t status) {
   if (status == 401 || status == 403) return DownloadError::not_authorized();
@@ -121,6 +119,85 @@ DownloadError refuse_answer(const PartialFile& file, std::string text) {
   return DownloadError::invalid_answer(std::move(text));
 }
 
+// Where the file request starts: after the bytes already in the partial file,
+// or at 0 once a file longer than the grant's was emptied.
+std::expected<std::uint64_t, DownloadError> resume_offset(const PartialFile& file,
+                                                          std::uint64_t size) {
+  auto length = file.length();
+  if (!length) return std::unexpected(length.error());
+  if (*length <= size) return *length;
+  if (auto emptied = file.set_length(0); !emptied) return std::unexpected(emptied.error());
+  return 0;
+}
+
+// The offset the answer's body starts at, once its status, range and entity
+// tag fit the request.
+std::expected<std::uint64_t, DownloadError> check_file_answer(const Answer& answer,
+                                                              const PartialFile& file,
+                                                              std::uint64_t offset,
+                                                              std::uint64_t size,
+                                                              const std::string& expected_tag) {
+  switch (answer.status()) {
+    case 200:
+      offset = 0;
+      break;
+    case 206: {
+      const auto range = answer.header("content-range");
+      if (!range || !is_expected_range(*range, offset, size)) {
+        return std::unexpected(refuse_answer(file, "unexpected range"));
+      }
+      break;
+    }
+    case 404:
+      return std::unexpected(DownloadError::grant_expired());
+    default:
+      return std::unexpected(from_status(answer.status()));
+  }
+  if (answer.header("etag") != expected_tag) {
+    return std::unexpected(refuse_answer(file, "another file"));
+  }
+  return offset;
+}
+
+// Writes each piece of the body at its offset and reports the bytes on disk
+// after every piece, so a stop (or a bandwidth limit) acts within one piece.
+std::expected<void, DownloadError> receive_body(Answer& answer, const PartialFile& file,
+                                                std::uint64_t offset, std::uint64_t size,
+                                                const DownloadProgress& progress) {
+  if (auto cut = file.set_length(offset); !cut) return std::unexpected(cut.error());
+  if (!progress(offset)) return std::unexpected(DownloadError::stopped());
+
+  std::optional<DownloadError> failure;
+  std::uint64_t written_back = offset;
+  auto read = answer.read_body([&](std::string_view piece) {
+    if (piece.size() > size - offset) {
+      failure = refuse_answer(file, "longer than declared");
+      return false;
+    }
+    if (auto written = file.write_at(piece, offset); !written) {
+      failure = written.error();
+      return false;
+    }
+    offset += piece.size();
+    if (offset - written_back >= kWritebackBytes) {
+      file.start_writeback(written_back, offset - written_back);
+      written_back = offset;
+    }
+    if (!progress(offset)) {
+      failure = DownloadError::stopped();
+      return false;
+    }
+    return true;
+  });
+  if (failure) return std::unexpected(*failure);
+  if (!read && !answer.closed_early()) return std::unexpected(from_api_error(read.error()));
+  if (auto flushed = file.flush(); !flushed) return std::unexpected(flushed.error());
+  if (offset != size) {
+    return std::unexpected(DownloadError::network("connection closed early"));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::optional<std::string> bearer_token(const DownloadClient& client) {
@@ -192,9 +269,9 @@ std::expected<DownloadGrant, DownloadError> authorize_download(
   const std::string body = write_download_authorize_request(request);
   auto headers = signing_headers(client, "POST", kDownloadsAuthorizePath, body);
   if (!headers) return std::unexpected(headers.error());
-  if (auto token = bearer_token(client)) headers->emplace_back("authorization", "Bearer " + *token);
-  headers->emplace_back("content-type", "application/json");
-  headers->emplace_back("accept", "application/json");
+  if (auto token = bearer_token(client)) headers->push_back(bearer_header(*token));
+  headers->emplace_back(kContentTypeHeader, kJsonType);
+  headers->emplace_back(kAcceptHeader, kJsonType);
   auto answer = send_and_read(client.api(), "POST", kDownloadsAuthorizePath, *headers, body,
                               kDownloadGrantLimit);
   if (!answer) return std::unexpected(from_api_error(answer.error()));
@@ -207,27 +284,15 @@ std::expected<DownloadGrant, DownloadError> authorize_download(
   return std::unexpected(from_status(answer->status));
 }
 
-std::expected<void, DownloadError> download_with_grant(const DownloadClient& client,
-                                                       const DownloadGrant& grant,
-                                                       const std::filesystem::path& partial,
-                                                       const DownloadProgress& progress) {
-  const std::uint64_t size = grant.size_bytes;
-  const std::string expected_tag = "\"" + grant.sha256 + "\"";
-  PartialFile file(partial);
-  if (file.fd() < 0) return std::unexpected(local_file(errno));
-  auto length = file.length();
-  if (!length) return std::unexpected(length.error());
-  std::uint64_t offset = *length;
-  if (offset > size) {
-    if (auto emptied = file.set_length(0); !emptied) return std::unexpected(emptied.error());
-    offset = 0;
-  }
-  if (offset == size) return {};
-  if (grant.signed_request && !client.has_device_key()) {
-    return std::unexpected(DownloadError::not_authorized());
-  }
+namespace {
 
-  const std::string path = std::string(kDownloadsPathPrefix) + grant.grant;
+// The headers of the file request: signed when the grant asks for it, with the
+// bearer token for an account grant, and a range tied to the entity when resuming.
+std::expected<HeaderList, DownloadError> file_request_headers(const DownloadClient& client,
+                                                              const DownloadGrant& grant,
+                                                              std::string_view path,
+                                                              std::uint64_t offset,
+                                                              const std::string& expected_tag) {
   HeaderList headers;
   if (grant.signed_request) {
     auto signed_headers = signing_headers(client, "GET", path, "");
@@ -237,76 +302,40 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
   if (grant.account) {
     auto token = bearer_token(client);
     if (!token) return std::unexpected(DownloadError::not_authorized());
-    headers.emplace_back("authorization", "Bearer " + *token);
+    headers.push_back(bearer_header(*token));
   }
   if (offset > 0) {
-    headers.emplace_back("range", "bytes=" + std::to_string(offset) + "-");
-    headers.emplace_back("if-range", expected_tag);
+    headers.emplace_back(kRangeHeader, "bytes=" + std::to_string(offset) + "-");
+    headers.emplace_back(kIfRangeHeader, expected_tag);
+  }
+  return headers;
+}
+
+}  // namespace
+
+std::expected<void, DownloadError> download_with_grant(const DownloadClient& client,
+                                                       const DownloadGrant& grant,
+                                                       const std::filesystem::path& partial,
+                                                       const DownloadProgress& progress) {
+  const std::uint64_t size = grant.size_bytes;
+  const std::string expected_tag = "\"" + grant.sha256 + "\"";
+  PartialFile file(partial);
+  if (file.fd() < 0) return std::unexpected(local_file(errno));
+  auto offset = resume_offset(file, size);
+  if (!offset) return std::unexpected(offset.error());
+  if (*offset == size) return {};
+  if (grant.signed_request && !client.has_device_key()) {
+    return std::unexpected(DownloadError::not_authorized());
   }
 
-  auto answer = send_request(client.api(), "GET", path, headers);
+  const std::string path = std::string(kDownloadsPathPrefix) + grant.grant;
+  auto headers = file_request_headers(client, grant, path, *offset, expected_tag);
+  if (!headers) return std::unexpected(headers.error());
+  auto answer = send_request(client.api(), "GET", path, *headers);
   if (!answer) return std::unexpected(from_api_error(answer.error()));
-  switch (answer->status()) {
-    case 200:
-      offset = 0;
-      break;
-    case 206: {
-      const auto range = answer->header("content-range");
-      if (!range || !is_expected_range(*range, offset, size)) {
-        return std::unexpected(refuse_answer(file, "unexpected range"));
-      }
-      break;
-    }
-    case 404:
-      return std::unexpected(DownloadError::grant_expired());
-    default:
-      return std::unexpected(from_status(answer->status()));
-  }
-  if (answer->header("etag") != expected_tag) {
-    return std::unexpected(refuse_answer(file, "another file"));
-  }
-  if (auto cut = file.set_length(offset); !cut) return std::unexpected(cut.error());
-  if (!progress(offset)) return std::unexpected(DownloadError::stopped());
-
-  // Pieces are gathered into one 256 KiB buffer and written whole.
-  std::vector<char> buffer;
-  buffer.reserve(kPieceSize);
-  std::optional<DownloadError> failure;
-  auto write_buffer = [&]() -> bool {
-    if (auto written = file.write_at({buffer.data(), buffer.size()}, offset); !written) {
-      failure = written.error();
-      return false;
-    }
-    file.start_writeback(offset, buffer.size());
-    offset += buffer.size();
-    buffer.clear();
-    if (!progress(offset)) {
-      failure = DownloadError::stopped();
-      return false;
-    }
-    return true;
-  };
-  auto read = answer->read_body([&](std::string_view piece) {
-    while (!piece.empty()) {
-      if (offset + buffer.size() + piece.size() > size) {
-        failure = refuse_answer(file, "longer than declared");
-        return false;
-      }
-      const std::size_t take = std::min(piece.size(), kPieceSize - buffer.size());
-      buffer.insert(buffer.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
-      piece.remove_prefix(take);
-      if (buffer.size() == kPieceSize && !write_buffer()) return false;
-    }
-    return true;
-  });
-  if (failure) return std::unexpected(*failure);
-  if (!buffer.empty() && !write_buffer()) return std::unexpected(*failure);
-  if (!read && !answer->closed_early()) return std::unexpected(from_api_error(read.error()));
-  if (auto flushed = file.flush(); !flushed) return std::unexpected(flushed.error());
-  if (offset != size) {
-    return std::unexpected(DownloadError::network("connection closed early"));
-  }
-  return {};
+  auto body_start = check_file_answer(*answer, file, *offset, size, expected_tag);
+  if (!body_start) return std::unexpected(body_start.error());
+  return receive_body(*answer, file, *body_start, size, progress);
 }
 
 }  // namespace harventa::cloud

@@ -195,6 +195,24 @@ TEST_F(DownloadClientTest, MapsStatusesAndStopsWhenAsked) {
   EXPECT_EQ(std::filesystem::file_size(partial), 0u);
 }
 
+TEST_F(DownloadClientTest, ProgressFollowsEveryPieceSoAStopActsAtOnce) {
+  const DownloadGrant g = grant();
+  TestResponse slow = answer(200, {{"etag", "\"" + g.sha256 + "\""}}, bytes);
+  slow.fault.drip_bytes = 10'000;
+  slow.fault.drip_pause = std::chrono::milliseconds(5);
+  service.script("/v1/downloads/" + g.grant, slow);
+  auto stopped = download_with_grant(*client, g, partial, [this](std::uint64_t now) {
+    progress.push_back(now);
+    return now == 0;  // stop as soon as any of the body is on disk
+  });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, DownloadError::Kind::Stopped);
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_GT(progress[1], 0u);
+  EXPECT_LT(progress[1], 64u * 1024);  // one piece, not a gathered buffer
+  EXPECT_EQ(std::filesystem::file_size(partial), progress[1]);
+}
+
 TEST_F(DownloadClientTest, RefusesWithoutRequestWhatItCannotAuthorize) {
   DownloadGrant g = grant();
   auto anonymous = new_download_client(new_api_client(service.base_url()).value()).value();

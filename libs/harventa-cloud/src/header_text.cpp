@@ -5,6 +5,10 @@
 
 namespace harventa::cloud {
 
+std::pair<std::string, std::string> bearer_header(std::string_view access_token) {
+  return {std::string(kAuthorizationHeader), "Bearer " + std::string(access_token)};
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) ==

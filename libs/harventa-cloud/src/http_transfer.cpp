@@ -14,6 +14,8 @@ constexpr long kLargeBodyGraceSeconds = 60;
 constexpr long kConnectTimeoutMs = 4000;
 constexpr int kPollIntervalMs = 100;
 constexpr std::size_t kMaxIdleMultis = 8;
+// A body is handed over in pieces of at most this size, as much as one read gives.
+constexpr std::size_t kPieceBytes = 256 * 1024;
 
 bool is_visible_text(std::string_view value) {
   return std::ranges::all_of(value, [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t'; });
@@ -48,14 +50,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// libcurl hands over one read in chunks of at most 16 KiB; they are gathered
+// into one piece for the sink. Bytes are held back (paused) until the body is
+// wanted, and while the piece is full.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  if (transfer.sink == nullptr) return CURL_WRITEFUNC_PAUSE;
-  if (!(*transfer.sink)(std::string_view(data, size * count))) {
-    transfer.sink_stopped = true;
-    return 0;
+  const std::size_t bytes = size * count;
+  if (transfer.sink == nullptr ||
+      (!transfer.piece.empty() && transfer.piece.size() + bytes > kPieceBytes)) {
+    transfer.paused = true;
+    return CURL_WRITEFUNC_PAUSE;
   }
-  return size * count;
+  transfer.piece.append(data, bytes);
+  return bytes;
 }
 
 // The wait limit: any progress restarts the clock, silence beyond it aborts.
@@ -113,7 +120,7 @@ Transfer::~Transfer() {
 }
 
 void Transfer::drive(const std::function<bool()>& enough) {
-  while (!finished && !enough()) {
+  while (!finished && !sink_stopped && !enough()) {
     int running = 0;
     curl_multi_perform(multi, &running);
     int queued = 0;
@@ -123,8 +130,25 @@ void Transfer::drive(const std::function<bool()>& enough) {
         result = message->data.result;
       }
     }
-    if (finished || enough()) break;
+    hand_over_piece();
+    if (finished || sink_stopped || enough()) break;
     curl_multi_poll(multi, nullptr, 0, kPollIntervalMs, nullptr);
+  }
+}
+
+void Transfer::hand_over_piece() {
+  while (sink != nullptr && !sink_stopped && !piece.empty()) {
+    std::swap(piece, handed);
+    piece.clear();
+    if (!(*sink)(handed)) {
+      sink_stopped = true;
+      return;
+    }
+    if (paused) {
+      // libcurl hands over what it held back at once, into the emptied piece.
+      paused = false;
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
   }
 }
 
@@ -136,6 +160,79 @@ std::string Transfer::failure_text() const {
   return curl_easy_strerror(result);
 }
 
+namespace {
+
+// The settings every request of the client gets: no proxy, no redirects,
+// HTTP/1.1, verified TLS, no decoding, and the wait limit.
+void apply_policy(Transfer& transfer, const HttpPolicy& policy) {
+  CURL* easy = transfer.easy;
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "harventa-desktop/0.0.1");
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy.allow_http ? "http,https" : "https");
+  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceBytes));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+  transfer.wait_limit = policy.wait_limit;
+}
+
+// Sets the method and the body. Anything but a GET goes out on a connection of
+// its own: libcurl sends a request again when a reused connection closes
+// before answering, and a token refresh sent twice spends its refresh token.
+void apply_method_and_body(Transfer& transfer, std::string_view method,
+                           std::optional<std::string_view> body) {
+  CURL* easy = transfer.easy;
+  if (method == "GET" && !body) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    return;
+  }
+  curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+  if (body) {
+    transfer.request_body = *body;
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(transfer.request_body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.request_body.data());
+    if (body->size() > kLargeBody) {
+      transfer.wait_limited = false;
+      const long seconds = static_cast<long>((body->size() + kLargeBodyBytesPerSecond - 1) /
+                                             kLargeBodyBytesPerSecond) +
+                           kLargeBodyGraceSeconds;
+      curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
+    }
+  }
+  const std::string method_text(method);
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_text.c_str());
+}
+
+// The caller's headers in their order, and none that libcurl would add by itself.
+void apply_headers(Transfer& transfer, const HeaderList& headers) {
+  bool has_accept = false;
+  for (const auto& [name, value] : headers) {
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    transfer.header_list = curl_slist_append(transfer.header_list, line.c_str());
+    has_accept = has_accept || equals_ignoring_case(name, kAcceptHeader);
+  }
+  if (!has_accept) transfer.header_list = curl_slist_append(transfer.header_list, "Accept:");
+  // Sent as given, without waiting for "100 Continue".
+  transfer.header_list = curl_slist_append(transfer.header_list, "Expect:");
+  curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.header_list);
+}
+
+}  // namespace
+
 std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
                                              std::string_view path, const HeaderList& headers,
                                              std::optional<std::string_view> body) {
@@ -146,63 +243,14 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
   if (transfer->multi == nullptr || transfer->easy == nullptr) {
     return std::unexpected(ApiError::network("cannot start a request"));
   }
-  CURL* easy = transfer->easy;
-  const HttpPolicy& policy = *client.policy_;
-  std::string url = client.api_base() + std::string(path);
-
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "harventa-desktop/0.0.1");
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_PROXY, "");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, policy.allow_http ? "http,https" : "https");
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-
-  if (method == "GET" && !body) {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else {
-    std::string method_text(method);
-    if (body) {
-      transfer->request_body = *body;
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                       static_cast<curl_off_t>(transfer->request_body.size()));
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->request_body.data());
-    }
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method_text.c_str());
-  }
-
-  for (const auto& [name, value] : headers) {
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    transfer->header_list = curl_slist_append(transfer->header_list, line.c_str());
-  }
-  // Sent as given, without waiting for "100 Continue".
-  transfer->header_list = curl_slist_append(transfer->header_list, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list);
-
-  transfer->wait_limit = policy.wait_limit;
-  if (body && body->size() > kLargeBody) {
-    transfer->wait_limited = false;
-    long seconds = static_cast<long>((body->size() + kLargeBodyBytesPerSecond - 1) /
-                                     kLargeBodyBytesPerSecond) +
-                   kLargeBodyGraceSeconds;
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
-  }
+  const std::string url = client.api_base() + std::string(path);
+  curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
+  apply_policy(*transfer, *client.policy_);
+  apply_method_and_body(*transfer, method, body);
+  apply_headers(*transfer, headers);
 
   transfer->last_progress = std::chrono::steady_clock::now();
-  curl_multi_add_handle(transfer->multi, easy);
+  curl_multi_add_handle(transfer->multi, transfer->easy);
   Transfer& running = *transfer;
   running.drive([&running] { return running.head_complete; });
   if (!running.head_complete) {
@@ -243,7 +291,10 @@ std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::st
   Transfer& transfer = *transfer_;
   transfer.sink = &sink;
   transfer.last_progress = std::chrono::steady_clock::now();
-  if (!transfer.finished) curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+  if (transfer.paused) {
+    transfer.paused = false;
+    curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+  }
   transfer.drive([] { return false; });
   transfer.sink = nullptr;
   if (transfer.sink_stopped || transfer.result == CURLE_OK) return {};

@@ -45,8 +45,10 @@ struct Transfer {
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer();
 
-  // Runs the transfer until `enough()` holds or the transfer ends.
+  // Runs the transfer until `enough()` holds, the sink stops it or it ends.
   void drive(const std::function<bool()>& enough);
+  // Hands the gathered piece to the sink and lets libcurl go on.
+  void hand_over_piece();
   std::string failure_text() const;
 
   std::shared_ptr<ConnectionPool> pool;
@@ -66,6 +68,9 @@ struct Transfer {
 
   const std::function<bool(std::string_view)>* sink = nullptr;  // null: body not wanted yet
   bool sink_stopped = false;
+  bool paused = false;  // libcurl holds back body bytes until the transfer is resumed
+  std::string piece;    // body bytes of the current read, not yet handed to the sink
+  std::string handed;   // storage of the piece last handed over, reused
 
   bool wait_limited = true;
   std::chrono::milliseconds wait_limit{};

@@ -1,7 +1,7 @@
 #include "harventa/cloud/media_cache.hpp"
 
-#include "harventa/cloud/file_io.hpp"
 #include "harventa/core/hash.hpp"
+#include "harventa/core/platform/file_io.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -31,6 +31,7 @@ std::string describe_media_error(const MediaError& error) {
 
 MediaCache new_media_cache(const std::filesystem::path& cache_folder,
                            std::optional<ApiClient> client) {
+  core::remove_stale_temporary_files(cache_folder / "media");
   return {cache_folder / "media", std::move(client)};
 }
 
@@ -51,7 +52,7 @@ std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
   if (!content_type) return std::unexpected(MediaError::bad_reference());
   std::filesystem::path file = cache.folder / std::string(reference);
 
-  if (auto stored = read_file_limited(file, kMediaFileLimit)) {
+  if (auto stored = core::read_file_limited(file, kMediaFileLimit)) {
     if (matches_reference(*stored, reference)) return MediaBytes{std::move(*stored), *content_type};
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -65,7 +66,7 @@ std::expected<MediaBytes, MediaError> get_media(const MediaCache& cache,
   if (!matches_reference(*fetched, reference)) {
     return std::unexpected(MediaError::content_mismatch());
   }
-  if (auto written = write_file_replacing(file, *fetched); !written) {
+  if (auto written = core::write_file_replacing(file, *fetched); !written) {
     return std::unexpected(MediaError::local_file(written.error()));
   }
   return MediaBytes{std::move(*fetched), *content_type};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <harventa/testing/processes.hpp>
+
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
 #include "harventa/core/hash.hpp"
@@ -9,6 +11,9 @@
 
 namespace harventa::cloud {
 namespace {
+
+using harventa::test_support::ended_process_id;
+using harventa::test_support::temporary_name;
 
 std::string reference_of(std::string_view bytes, std::string_view extension) {
   return core::hex_lower(core::sha256_bytes(bytes)) + "." + std::string(extension);
@@ -62,6 +67,14 @@ TEST_F(MediaCacheTest, FetchesChecksStoresThenServesFromDisk) {
   auto second = get_media(cache, reference);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(service.request_count("/v1/media/" + reference), 1u);
+}
+
+TEST_F(MediaCacheTest, OpeningRemovesTheTemporaryFilesOfCrashedWrites) {
+  const auto crashed = folder.path() / "media" / temporary_name(reference, ended_process_id());
+  test_support::write_text_file(crashed, image.substr(0, 3));
+  MediaCache cache = cache_with_client();
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::is_directory(cache.folder));
 }
 
 TEST_F(MediaCacheTest, DamagedOrOversizedStoredFileIsFetchedAgain) {

@@ -1,12 +1,13 @@
 #include "harventa/cloud/api_client.hpp"
 #include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/header_text.hpp"
 
 namespace harventa::cloud {
 namespace {
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
-const HeaderList kAcceptJson = {{"accept", "application/json"}};
+const HeaderList kAcceptJson = {{std::string(kAcceptHeader), std::string(kJsonType)}};
 
 }  // namespace
 
@@ -32,7 +33,7 @@ std::expected<Health, ApiError> fetch_health(const ApiClient& client) {
 std::expected<SnapshotFetch, ApiError> fetch_catalog_snapshot(
     const ApiClient& client, const std::optional<std::string>& etag) {
   HeaderList headers = kAcceptJson;
-  if (etag) headers.emplace_back("if-none-match", *etag);
+  if (etag) headers.emplace_back(kIfNoneMatchHeader, *etag);
   auto answer = send_request(client, "GET", kCatalogSnapshotPath, headers);
   if (!answer) return std::unexpected(answer.error());
   if (answer->status() == 304) return SnapshotNotModified{};

@@ -5,6 +5,7 @@
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/header_text.hpp"
 
 namespace harventa::cloud {
 
@@ -23,8 +24,8 @@ OAuthError oauth_error_from(const ApiError& error) {
 std::expected<TokenSet, OAuthError> post_token_form(const ApiClient& site, const FormPairs& pairs,
                                                     std::uint64_t now) {
   const std::string body = form_encode(pairs);
-  const HeaderList headers = {{"Accept", "application/json"},
-                              {"Content-Type", "application/x-www-form-urlencoded"}};
+  const HeaderList headers = {{std::string(kAcceptHeader), std::string(kJsonType)},
+                              {std::string(kContentTypeHeader), std::string(kFormType)}};
   auto answer = send_and_read(site, "POST", kSiteTokenPath, headers, body, kSiteAnswerLimit);
   if (!answer) return std::unexpected(oauth_error_from(answer.error()));
   if (answer->status == 200) {

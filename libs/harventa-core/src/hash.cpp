@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harventa/core/hex.hpp"
+#include "harventa/core/platform/system_error.hpp"
 #include "harventa/core/platform/unique_fd.hpp"
 
 namespace harventa::core {
@@ -32,7 +33,7 @@ void Sha256::ContextDeleter::operator()(evp_md_ctx_st* context) const { EVP_MD_C
 std::expected<std::size_t, std::error_code> FileDescriptorReader::read(
     std::span<std::uint8_t> buffer) {
   const ssize_t count = ::read(fd_, buffer.data(), buffer.size());
-  if (count < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  if (count < 0) return std::unexpected(last_system_error());
   return static_cast<std::size_t>(count);
 }
 
@@ -93,7 +94,7 @@ std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+  if (fd < 0) return std::unexpected(last_system_error());
   UniqueFd file(fd);
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   FileDescriptorReader reader(file.get());

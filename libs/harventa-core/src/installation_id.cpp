@@ -4,30 +4,17 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <system_error>
 
 #include "harventa/core/platform/application_data_folder.hpp"
+#include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/random.hpp"
 
 namespace harventa::core {
 namespace {
 
-constexpr std::uintmax_t kMaxStoredBytes = 64 * 1024;
+constexpr std::size_t kMaxStoredBytes = 64 * 1024;
 constexpr const char* kZeroId = "00000000000000000000000000000000";
-
-std::optional<std::string> read_small_file(const std::filesystem::path& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > kMaxStoredBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
-}
 
 // The text without Unicode white space at both ends; none when it is not UTF-8.
 std::optional<std::string_view> trim_utf8_white_space(std::string_view text) {
@@ -59,20 +46,7 @@ bool is_stored_id(std::string_view text) {
 void store_id(const std::filesystem::path& data_folder, const std::filesystem::path& file,
               const std::string& id) {
   if (!create_private_folder(data_folder)) return;
-  std::error_code error;
-  auto temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << id;
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return;
-    }
-  }
-  std::filesystem::rename(temporary, file, error);
-  if (error) std::filesystem::remove(temporary, error);
+  (void)write_file_replacing(file, id);
 }
 
 }  // namespace
@@ -80,7 +54,7 @@ void store_id(const std::filesystem::path& data_folder, const std::filesystem::p
 std::string load_or_create_installation_id(const std::filesystem::path& data_folder,
                                            const RandomIdSource& random_id) {
   const auto file = data_folder / kInstallationIdFileName;
-  if (const auto stored = read_small_file(file)) {
+  if (const auto stored = read_file_limited(file, kMaxStoredBytes)) {
     const auto trimmed = trim_utf8_white_space(*stored);
     if (trimmed && is_stored_id(*trimmed)) return std::string(*trimmed);
   }

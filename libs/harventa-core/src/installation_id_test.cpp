@@ -61,6 +61,15 @@ TEST(InstallationId, ReplacesAnInvalidStoredIdentifier) {
   }
 }
 
+TEST(InstallationId, AnotherWritersTemporaryFileIsLeftAlone) {
+  TempFolder temp;
+  write_text_file(temp.path() / "installation-id.tmp", "another launcher's identifier");
+  const auto id = load_or_create_installation_id(temp.path());
+  EXPECT_EQ(read_text_file(temp.path() / "installation-id"), id);
+  EXPECT_EQ(read_text_file(temp.path() / "installation-id.tmp"), "another launcher's identifier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 2);
+}
+
 TEST(InstallationId, LivesForOneRunWhenTheFolderCannotBeWritten) {
   TempFolder temp;
   write_text_file(temp.path() / "not-a-folder", "x");

@@ -1,10 +1,19 @@
 #include "harventa/core/json.hpp"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <vector>
 
 namespace harventa::core {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Thrown from the parser's callback to stop at the first level too deep.
+struct TooDeep {};
+
+}  // namespace
 
 std::string write_json(const Json& value) {
   return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
@@ -15,11 +24,19 @@ std::string write_json_pretty(const Json& value) {
 }
 
 std::expected<Json, std::string> read_json_strict(std::string_view text) {
+  // The parser would skip a byte-order mark; only white space may surround the value.
+  if (text.starts_with(kByteOrderMark)) {
+    return std::unexpected("byte-order mark before the document");
+  }
   std::vector<std::set<std::string>> open_objects;
-  std::string duplicate;
-  auto watch_keys = [&](int /*depth*/, Json::parse_event_t event, Json& parsed) {
+  std::optional<std::string> duplicate;
+  auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
     switch (event) {
+      case Json::parse_event_t::array_start:
+        if (depth >= kMaxJsonDepth) throw TooDeep{};
+        break;
       case Json::parse_event_t::object_start:
+        if (depth >= kMaxJsonDepth) throw TooDeep{};
         open_objects.emplace_back();
         break;
       case Json::parse_event_t::object_end:
@@ -27,7 +44,7 @@ std::expected<Json, std::string> read_json_strict(std::string_view text) {
         break;
       case Json::parse_event_t::key:
         if (!open_objects.empty() &&
-            !open_objects.back().insert(parsed.get<std::string>()).second && duplicate.empty()) {
+            !open_objects.back().insert(parsed.get<std::string>()).second && !duplicate) {
           duplicate = parsed.get<std::string>();
         }
         break;
@@ -37,9 +54,11 @@ std::expected<Json, std::string> read_json_strict(std::string_view text) {
     return true;
   };
   try {
-    Json value = Json::parse(text.begin(), text.end(), watch_keys);
-    if (!duplicate.empty()) return std::unexpected("duplicate key \"" + duplicate + "\"");
+    Json value = Json::parse(text.begin(), text.end(), watch);
+    if (duplicate) return std::unexpected("duplicate key \"" + *duplicate + "\"");
     return value;
+  } catch (const TooDeep&) {
+    return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   } catch (const Json::exception& error) {
     return std::unexpected(std::string(error.what()));
   }

@@ -27,11 +27,34 @@ TEST(ReadJsonStrict, AcceptsDocumentsAndRejectsDuplicatesAndGarbage) {
   };
   for (const Case& bad :
        {Case{"{\"a\":1,\"a\":2}", "duplicate key \"a\""},
+        Case{"{\"\":0,\"\":0}", "duplicate key \"\""},
+        Case{"\xEF\xBB\xBF{}", "byte-order mark before the document"},
         Case{"{\"o\":{\"x\":1,\"x\":1}}", "duplicate key \"x\""}, Case{"{} x", "parse error"},
         Case{"", "parse error"}, Case{"{\"a\":}", "parse error"}}) {
     auto read = read_json_strict(bad.text);
     ASSERT_FALSE(read.has_value()) << bad.text;
     EXPECT_NE(read.error().find(bad.expected_error_part), std::string::npos) << read.error();
+  }
+}
+
+// Nesting `levels` deep, alternating arrays and objects.
+std::string nested(int levels) {
+  std::string open;
+  std::string close;
+  for (int level = 0; level < levels; ++level) {
+    open += level % 2 == 0 ? "[" : "{\"k\":";
+    close.insert(0, level % 2 == 0 ? "]" : "}");
+  }
+  return open + "0" + close;
+}
+
+TEST(ReadJsonStrict, RefusesNestingDeeperThanTheLimit) {
+  EXPECT_TRUE(read_json_strict(nested(kMaxJsonDepth)).has_value());
+  // Far below any size limit, deep enough to exhaust the stack of a recursive copy.
+  for (int levels : {kMaxJsonDepth + 1, 65'546}) {
+    auto read = read_json_strict(nested(levels));
+    ASSERT_FALSE(read.has_value()) << levels;
+    EXPECT_EQ(read.error(), "nesting deeper than 64 levels");
   }
 }
 

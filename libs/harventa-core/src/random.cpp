@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
 
 #include "harventa/core/hex.hpp"
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::core {
 
@@ -16,7 +16,7 @@ std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
     const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected("getrandom: " + std::system_category().message(errno));
+      return std::unexpected("getrandom: " + errno_text(errno));
     }
     filled += static_cast<std::size_t>(got);
   }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "harventa/cloud/file_io.hpp"
+#include "harventa/core/platform/file_io.hpp"
 #include "harventa/mock/settings_file.hpp"
 
 namespace harventa::mock {
@@ -32,7 +32,7 @@ UserSettings::UserSettings(std::string download_dir, std::optional<std::filesyst
 
 std::optional<core::SettingsPatch> UserSettings::read_file() const {
   if (!file_) return std::nullopt;
-  auto text = cloud::read_file_limited(*file_, kMaxSettingsFileBytes);
+  auto text = core::read_file_limited(*file_, kMaxSettingsFileBytes);
   if (!text) return std::nullopt;
   auto patch = parse_settings_file(*text);
   if (!patch) return std::nullopt;
@@ -58,7 +58,7 @@ std::expected<core::Settings, core::IpcError> UserSettings::update(
   if (file_) {
     // A settings file that cannot be written leaves the settings changed for
     // this run only.
-    (void)cloud::write_file_replacing(*file_, encode_settings_file(kept_settings(settings_)));
+    (void)core::write_file_replacing(*file_, encode_settings_file(kept_settings(settings_)));
   }
   return settings_;
 }

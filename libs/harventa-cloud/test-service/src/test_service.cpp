@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "harventa/cloud/header_text.hpp"
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::cloud::test_support {
 namespace {
@@ -174,7 +174,7 @@ TestService::TestService(std::uint16_t port) {
       ::listen(listener_, 64) != 0) {
     int error = errno;
     ::close(listener_);
-    throw std::runtime_error(std::string("test service: cannot listen: ") + std::strerror(error));
+    throw std::runtime_error("test service: cannot listen: " + core::errno_text(error));
   }
   socklen_t size = sizeof address;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);

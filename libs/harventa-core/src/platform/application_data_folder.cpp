@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 
+#include "harventa/core/platform/file_io.hpp"
+#include "harventa/core/platform/system_error.hpp"
 #include "platform/home_folder.hpp"
 
 namespace harventa::core {
@@ -15,8 +16,7 @@ namespace {
 constexpr const char* kOperation = "application data folder";
 
 PlatformError folder_error(const std::filesystem::path& folder, int error) {
-  return PlatformError::failed(kOperation,
-                               folder.string() + ": " + std::system_category().message(error));
+  return PlatformError::failed(kOperation, folder.string() + ": " + errno_text(error));
 }
 
 // Others lose their access to an existing folder of this user's; one of
@@ -24,8 +24,9 @@ PlatformError folder_error(const std::filesystem::path& folder, int error) {
 std::expected<void, PlatformError> make_private(const std::filesystem::path& folder) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) return std::unexpected(folder_error(folder, errno));
-  if (info.st_uid != geteuid() || (info.st_mode & 07777) == kPrivateFolderMode) return {};
-  if (chmod(folder.c_str(), kPrivateFolderMode) != 0) {
+  const auto mode = static_cast<mode_t>(kPrivateFolderMode);
+  if (info.st_uid != geteuid() || (info.st_mode & 07777) == mode) return {};
+  if (chmod(folder.c_str(), mode) != 0) {
     return std::unexpected(folder_error(folder, errno));
   }
   return {};
@@ -38,7 +39,7 @@ std::expected<void, PlatformError> create_private_folder(const std::filesystem::
   for (const auto& part : folder.lexically_normal()) {
     partial /= part;
     if (part.empty() || partial == partial.root_path()) continue;
-    if (mkdir(partial.c_str(), kPrivateFolderMode) == 0) continue;
+    if (mkdir(partial.c_str(), static_cast<mode_t>(kPrivateFolderMode)) == 0) continue;
     if (errno != EEXIST) return std::unexpected(folder_error(partial, errno));
     struct stat info {};
     if (stat(partial.c_str(), &info) != 0) return std::unexpected(folder_error(partial, errno));
@@ -62,6 +63,7 @@ std::expected<std::filesystem::path, PlatformError> application_data_folder() {
     return std::unexpected(created.error());
   }
   if (auto made = make_private(folder); !made) return std::unexpected(made.error());
+  remove_stale_temporary_files(folder);
   return folder;
 }
 

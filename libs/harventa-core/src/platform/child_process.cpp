@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <thread>
 
+#include "harventa/core/platform/system_error.hpp"
+
 extern char** environ;
 
 namespace harventa::core {
 namespace {
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 class SpawnSetup {
  public:
@@ -93,7 +93,7 @@ std::expected<pid_t, std::error_code> spawn_child(const ChildSpawn& spawn) {
 std::expected<ChildEnd, std::error_code> wait_child(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(last_error());
+    if (errno != EINTR) return std::unexpected(last_system_error());
   }
   return child_end_from(status);
 }
@@ -105,7 +105,7 @@ std::expected<std::optional<ChildEnd>, std::error_code> wait_child_for(
     int status = 0;
     const pid_t ended = waitpid(pid, &status, WNOHANG);
     if (ended == pid) return child_end_from(status);
-    if (ended < 0 && errno != EINTR) return std::unexpected(last_error());
+    if (ended < 0 && errno != EINTR) return std::unexpected(last_system_error());
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <harventa/testing/processes.hpp>
+
 #include "harventa/core/platform/application_data_folder.hpp"
 #include "harventa/core/platform/install_folders.hpp"
 #include "testing/platform_test_support.hpp"
@@ -8,6 +10,8 @@
 namespace harventa::core {
 namespace {
 
+using harventa::test_support::ended_process_id;
+using harventa::test_support::temporary_name;
 using test_support::ScopedEnv;
 using test_support::TempFolder;
 
@@ -58,6 +62,21 @@ TEST(ApplicationDataFolder, MakesAnExistingFolderPrivateAndKeepsItsContent) {
   ASSERT_EQ(application_data_folder(), folder);
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(test_support::read_text_file(folder / "account.bin"), "kept");
+}
+
+TEST(ApplicationDataFolder, OpeningRemovesTheTemporaryFilesOfCrashedWrites) {
+  TempFolder temp;
+  const ScopedEnv data_home("XDG_DATA_HOME", temp.path().string());
+  const auto folder = temp.path() / "com.harventa.desktop";
+  const auto crashed = folder / temporary_name("account.bin", ended_process_id());
+  const auto running = folder / temporary_name("installation-id", ::getppid());
+  for (const auto& file : {crashed, running, folder / "account.bin"}) {
+    test_support::write_text_file(file, "x");
+  }
+  ASSERT_EQ(application_data_folder(), folder);
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::exists(folder / "account.bin"));
 }
 
 TEST(ApplicationDataFolder, FallsBackToLocalShareForAnUnsetOrRelativeXdgDataHome) {

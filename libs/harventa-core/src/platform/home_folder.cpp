@@ -3,10 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <system_error>
 #include <vector>
+
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::core {
 
@@ -18,8 +18,8 @@ std::expected<std::filesystem::path, PlatformError> home_folder(const char* oper
   passwd* found = nullptr;
   const int result = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found);
   if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-    const std::string why = result != 0 ? std::system_category().message(result)
-                                        : "the user has no entry in the password database";
+    const std::string why =
+        result != 0 ? errno_text(result) : "the user has no entry in the password database";
     return std::unexpected(PlatformError::failed(operation, "HOME is not set and " + why));
   }
   return found->pw_dir;

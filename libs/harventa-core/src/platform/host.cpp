@@ -4,7 +4,8 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
+
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::core {
 
@@ -18,7 +19,7 @@ std::expected<HostArch, PlatformError> host_arch_of_machine(std::string_view mac
 std::expected<HostArch, PlatformError> query_cpu_arch() {
   utsname names{};
   if (uname(&names) != 0) {
-    return std::unexpected(PlatformError::failed("uname", std::system_category().message(errno)));
+    return std::unexpected(PlatformError::failed("uname", errno_text(errno)));
   }
   return host_arch_of_machine(names.machine);
 }

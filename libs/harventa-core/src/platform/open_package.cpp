@@ -6,17 +6,15 @@
 #include <array>
 #include <cerrno>
 #include <span>
-#include <system_error>
 
 #include "harventa/core/hash.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
+#include "harventa/core/platform/system_error.hpp"
 #include "harventa/core/platform/unique_fd.hpp"
 #include "platform/child_process.hpp"
 
 namespace harventa::core {
 namespace {
-
-std::string errno_text(int error) { return std::system_category().message(error); }
 
 PlatformError copy_error(int error) {
   return PlatformError::failed("copy package", errno_text(error));

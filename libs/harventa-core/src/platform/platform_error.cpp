@@ -7,6 +7,7 @@ std::string describe_platform_error(const PlatformError& error) {
     case PlatformError::Kind::Unsupported:
       return error.feature + " is not implemented on " + error.platform;
     case PlatformError::Kind::Failed:
+    case PlatformError::Kind::NotAvailable:
       return error.operation + " failed: " + error.detail;
   }
   return {};

@@ -84,11 +84,12 @@ TEST(Protect, RefusesBrokenBlobs) {
     const auto opened = platform.unprotect(c.blob);
     ASSERT_FALSE(opened.has_value());
     EXPECT_EQ(describe_platform_error(opened.error()), c.text);
+    EXPECT_FALSE(opened.error().is_not_available_now());  // it never opens
   }
 }
 
 TEST(Protect, PassesKeyStoreFailuresOnAndNeverFallsBackToClearText) {
-  const auto broken = PlatformError::failed("secret service", "the keyring is locked");
+  const auto broken = PlatformError::not_available("secret service", "the keyring is locked");
   auto failing_load = std::make_shared<FakeKeyStore>();
   failing_load->load_error = broken;
   auto failing_store = std::make_shared<FakeKeyStore>();
@@ -100,12 +101,15 @@ TEST(Protect, PassesKeyStoreFailuresOnAndNeverFallsBackToClearText) {
     EXPECT_EQ(sealed.error(), broken);
   }
   EXPECT_FALSE(failing_store->key.has_value());
+  EXPECT_EQ(LinuxPlatform(failing_load).unprotect(std::vector<std::uint8_t>(40, 1)).error(),
+            broken);
 
   const auto no_key =
       LinuxPlatform(std::make_shared<FakeKeyStore>()).unprotect(std::vector<std::uint8_t>(40, 1));
   ASSERT_FALSE(no_key.has_value());
   EXPECT_EQ(describe_platform_error(no_key.error()),
             "unprotect failed: no protection key for this user");
+  EXPECT_FALSE(no_key.error().is_not_available_now());
 }
 
 TEST(Protect, RefusesInputsBeyondFourGibibytesBeforeTouchingTheKey) {
@@ -136,10 +140,13 @@ TEST(Protect, FailsClearlyWithoutASecretService) {
   const auto sealed = platform.protect(bytes_of("token"));
   ASSERT_FALSE(sealed.has_value());
   const PlatformError& failed = sealed.error();
-  EXPECT_EQ(failed.kind, PlatformError::Kind::Failed);
+  EXPECT_EQ(failed.kind, PlatformError::Kind::NotAvailable);
   EXPECT_EQ(failed.operation, "secret service");
-  EXPECT_TRUE(failed.detail.starts_with("cannot read the protection key: ")) << failed.detail;
-  EXPECT_FALSE(platform.unprotect(std::vector<std::uint8_t>(40, 1)).has_value());
+  EXPECT_TRUE(failed.detail.starts_with("cannot reach the secret service: ")) << failed.detail;
+  // Without a session bus a stored blob may still open later: not a failure for good.
+  const auto opened = platform.unprotect(std::vector<std::uint8_t>(40, 1));
+  ASSERT_FALSE(opened.has_value());
+  EXPECT_TRUE(opened.error().is_not_available_now());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::core {
 
@@ -14,7 +14,7 @@ std::error_code UniqueFd::close() {
   const int fd = fd_;
   fd_ = -1;
   if (fd < 0 || ::close(fd) == 0) return {};
-  return {errno, std::system_category()};
+  return last_system_error();
 }
 
 }  // namespace harventa::core

@@ -4,18 +4,37 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/core/platform/secret_protector.hpp"
 
 namespace harventa::cloud {
 
-// Reads, unprotects and reads as `Stored`; the error says which step failed.
-std::expected<Stored, std::string> read_account_file(const std::filesystem::path& path,
-                                                     const core::SecretProtector& protector);
+// Why the account file gave no record.
+struct AccountFileError {
+  enum class Kind {
+    Unusable,        // missing, or it can never be used
+    NotReadableNow,  // the same file may read later (the keyring is locked or away, a read failed)
+  };
+  Kind kind;
+  std::string text;  // which step failed; never any of the file's content
 
-// Protects the record's JSON and writes it through "<name>.new" (mode 0600,
-// flushed to disk) renamed over the file.
+  static AccountFileError unusable(std::string text) { return {Kind::Unusable, std::move(text)}; }
+  static AccountFileError not_readable_now(std::string text) {
+    return {Kind::NotReadableNow, std::move(text)};
+  }
+  friend bool operator==(const AccountFileError&, const AccountFileError&) = default;
+};
+
+// Which step failed.
+std::string describe_account_file_error(const AccountFileError& error);
+
+// Reads, unprotects and reads as `Stored`.
+std::expected<Stored, AccountFileError> read_account_file(const std::filesystem::path& path,
+                                                          const core::SecretProtector& protector);
+
+// Protects the record's JSON and replaces the file with it (mode 0600).
 std::expected<void, std::string> write_account_file(const std::filesystem::path& path,
                                                     const core::SecretProtector& protector,
                                                     std::string_view stored_json);

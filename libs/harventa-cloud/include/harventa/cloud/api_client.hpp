@@ -98,7 +98,8 @@ class Answer {
   // After a failed read: the peer closed the connection before the declared length.
   bool closed_early() const;
 
-  // Hands each piece of the body to `sink` until the end; a sink returning
+  // Hands each piece of the body (as much as one read gives, at most 256 KiB)
+  // to `sink` until the end; a sink returning
   // false stops the transfer, which is then reported as finished. Failures
   // (closed early, more than the wait limit between pieces) are `Network`.
   std::expected<void, ApiError> read_body(const std::function<bool(std::string_view)>& sink);

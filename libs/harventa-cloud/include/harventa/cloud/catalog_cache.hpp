@@ -28,7 +28,8 @@ CatalogCache new_catalog_cache(const std::filesystem::path& cache_folder);
 
 // The cached snapshot of this service base, or nothing. A file that is read
 // but cannot be used (damaged, too large, another format or base) is deleted;
-// one that cannot be read is left in place.
+// one that cannot be read is left in place. Temporary files of crashed saves
+// in the cache folder are removed first.
 std::optional<LoadedCache> load_catalog_cache(const CatalogCache& cache, std::string_view api_base);
 
 std::expected<void, std::error_code> save_catalog_cache(const CatalogCache& cache,

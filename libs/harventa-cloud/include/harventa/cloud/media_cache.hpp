@@ -42,6 +42,7 @@ struct MediaCache {
 
 inline constexpr std::size_t kMediaFileLimit = 5 * 1024 * 1024;
 
+// Removes the temporary files of crashed writes from the media folder.
 MediaCache new_media_cache(const std::filesystem::path& cache_folder,
                            std::optional<ApiClient> client);
 

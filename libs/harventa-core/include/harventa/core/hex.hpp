@@ -7,6 +7,9 @@
 
 namespace harventa::core {
 
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int hex_value(char c);
+
 // Each byte as two lower-case hexadecimal digits, high digit first.
 std::string hex_lower(std::span<const std::uint8_t> bytes);
 

@@ -17,9 +17,12 @@ std::string write_json(const Json& value);
 // Two-space indented text, with the same replacement rule.
 std::string write_json_pretty(const Json& value);
 
+// Arrays and objects nest at most this deep in a document that is read.
+inline constexpr int kMaxJsonDepth = 64;
+
 // Reads one JSON document (white space around it allowed). Any syntax error,
-// trailing content or a key given twice in one object is an error, whose text
-// says which.
+// trailing content, a byte-order mark, nesting deeper than kMaxJsonDepth or a
+// key given twice in one object is an error, whose text says which.
 std::expected<Json, std::string> read_json_strict(std::string_view text);
 
 }  // namespace harventa::core

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <expected>
 #include <filesystem>
 
@@ -12,11 +10,12 @@ namespace harventa::core {
 inline constexpr const char* kApplicationIdentifier = "com.harventa.desktop";
 
 // Only the user may enter the data folder.
-inline constexpr mode_t kPrivateFolderMode = 0700;
+inline constexpr std::filesystem::perms kPrivateFolderMode = std::filesystem::perms::owner_all;
 
 // $XDG_DATA_HOME (when it is an absolute path), else ~/.local/share, joined
 // with the application identifier; created with its missing parents, 0700.
-// An existing one of this user's is made 0700.
+// An existing one of this user's is made 0700. Temporary files that a crashed
+// run left in it are removed.
 std::expected<std::filesystem::path, PlatformError> application_data_folder();
 
 // Creates the folder and its missing parents, each 0700; an existing folder is kept as it is.

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace harventa::core {
+
+// Files that others may read, and files for the user alone (both less the umask).
+inline constexpr std::filesystem::perms kSharedFileMode =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+    std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+inline constexpr std::filesystem::perms kPrivateFileMode =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+
+// The whole file, or file_too_large when it holds more than `limit` bytes.
+std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
+                                                              std::size_t limit);
+
+// Replaces `path` with `bytes` through a sibling temporary file of its own
+// (created with `mode`), flushed to disk before it is renamed over the target;
+// the folder is flushed after the rename. Readers see the old file or the new
+// one, and concurrent writers never share a temporary file. Missing folders
+// are created; a failed write removes its temporary file.
+std::expected<void, std::error_code> write_file_replacing(
+    const std::filesystem::path& path, std::string_view bytes,
+    std::filesystem::perms mode = kSharedFileMode);
+
+// Removes the temporary files of write_file_replacing in `folder` whose
+// process ended before renaming them (a crash); those of running processes,
+// this one included, stay.
+void remove_stale_temporary_files(const std::filesystem::path& folder);
+
+}  // namespace harventa::core

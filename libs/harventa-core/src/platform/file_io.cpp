@@ -1,0 +1,129 @@
+#include "harventa/core/platform/file_io.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+
+#include "harventa/core/platform/system_error.hpp"
+#include "harventa/core/platform/unique_fd.hpp"
+
+namespace harventa::core {
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// "<name>.<process id>-<counter>.tmp" beside the target.
+std::filesystem::path unique_temporary_path(const std::filesystem::path& path) {
+  static std::atomic<unsigned long> counter{0};
+  std::string suffix = ".";
+  suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(counter++));
+  suffix.append(kTemporarySuffix);
+  std::filesystem::path temporary = path;
+  temporary += suffix;
+  return temporary;
+}
+
+std::optional<pid_t> parse_process_id(std::string_view digits) {
+  pid_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size() || value <= 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The process that wrote a temporary file of unique_temporary_path's form.
+std::optional<pid_t> temporary_file_writer(std::string_view name) {
+  if (!name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_suffix(kTemporarySuffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view tag = name.substr(dot + 1);
+  const std::size_t dash = tag.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view counter = tag.substr(dash + 1);
+  if (counter.empty() || counter.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return parse_process_id(tag.substr(0, dash));
+}
+
+bool is_running(pid_t process) { return ::kill(process, 0) == 0 || errno == EPERM; }
+
+std::expected<void, std::error_code> write_new_file_synced(const std::filesystem::path& path,
+                                                           std::string_view bytes,
+                                                           std::filesystem::perms mode) {
+  UniqueFd file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<unsigned>(mode)));
+  if (file.get() < 0) return std::unexpected(last_system_error());
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return std::unexpected(last_system_error());
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(file.get()) != 0) return std::unexpected(last_system_error());
+  if (std::error_code error = file.close()) return std::unexpected(error);
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
+                                                              std::size_t limit) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(last_system_error());
+  std::string bytes;
+  char buffer[64 * 1024];
+  while (bytes.size() <= limit) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(last_system_error());
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::unexpected(std::make_error_code(std::errc::file_too_large));
+}
+
+std::expected<void, std::error_code> write_file_replacing(const std::filesystem::path& path,
+                                                          std::string_view bytes,
+                                                          std::filesystem::perms mode) {
+  std::error_code error;
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return std::unexpected(error);
+  }
+  const std::filesystem::path temporary = unique_temporary_path(path);
+  if (auto written = write_new_file_synced(temporary, bytes, mode); !written) {
+    error = written.error();
+  }
+  if (!error) std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return std::unexpected(error);
+  }
+  // Makes the rename itself durable; the new content is in place either way.
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
+  return {};
+}
+
+void remove_stale_temporary_files(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const auto writer = temporary_file_writer(entry->path().filename().native());
+    if (!writer || *writer == ::getpid() || is_running(*writer)) continue;
+    std::error_code ignored;
+    if (entry->is_regular_file(ignored)) std::filesystem::remove(entry->path(), ignored);
+  }
+}
+
+}  // namespace harventa::core
