@@ -43,10 +43,10 @@ bool license_fits(core::OwnershipFilter filter, const CatalogEntry& entry) {
   using core::EntitlementState;
   switch (filter) {
     case core::OwnershipFilter::owned:
-      return entry.entitlement == EntitlementState::active;
+      return entry.state.entitlement == EntitlementState::active;
     case core::OwnershipFilter::not_owned:
-      return entry.entitlement == EntitlementState::signed_out ||
-             entry.entitlement == EntitlementState::not_owned;
+      return entry.state.entitlement == EntitlementState::signed_out ||
+             entry.state.entitlement == EntitlementState::not_owned;
     case core::OwnershipFilter::free:
       return entry.product->access == core::ProductAccess::free;
   }
@@ -154,7 +154,7 @@ bool catalog_query_matches(const CatalogEntry& entry, const core::CatalogQuery& 
   if (!query.kinds.empty() && std::ranges::find(query.kinds, product.kind) == query.kinds.end()) {
     return false;
   }
-  if (!query.os.empty() && !any_in(entry.card.platforms, query.os)) return false;
+  if (!query.os.empty() && !any_in(card_platforms(entry.releases), query.os)) return false;
   if (!query.formats.empty() && !any_in(product.formats, query.formats)) return false;
   if (!query.categories.empty() &&
       std::ranges::find(query.categories, product.category) == query.categories.end()) {
@@ -169,35 +169,34 @@ bool catalog_query_matches(const CatalogEntry& entry, const core::CatalogQuery& 
 }
 
 void sort_catalog(std::vector<CatalogEntry>& entries, core::CatalogSort sort) {
-  auto archived = [](const CatalogEntry& entry) {
-    return entry.product->status == core::ProductStatus::archived;
+  // Sorted by position, so that the cards themselves move once.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto archived = [&](std::size_t i) {
+    return entries[i].product->status == core::ProductStatus::archived;
   };
   if (sort == core::CatalogSort::title) {
-    std::vector<std::pair<std::string, std::size_t>> keys;
-    keys.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      keys.emplace_back(lower_case(entries[i].product->title), i);
-    }
-    std::ranges::stable_sort(keys, [&](const auto& a, const auto& b) {
-      bool a_archived = archived(entries[a.second]);
-      bool b_archived = archived(entries[b.second]);
-      if (a_archived != b_archived) return b_archived;
-      return a.first < b.first;
+    std::vector<std::string> titles;
+    titles.reserve(entries.size());
+    for (const CatalogEntry& entry : entries) titles.push_back(lower_case(entry.product->title));
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+      if (archived(a) != archived(b)) return archived(b);
+      return titles[a] < titles[b];
     });
-    std::vector<CatalogEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
-    entries = std::move(sorted);
-    return;
+  } else {
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+      if (archived(a) != archived(b)) return archived(b);
+      const auto& a_listed = entries[a].product->listed_at;
+      const auto& b_listed = entries[b].product->listed_at;
+      if (a_listed.has_value() != b_listed.has_value()) return a_listed.has_value();
+      if (a_listed && *a_listed != *b_listed) return *a_listed > *b_listed;
+      return entries[a].product->title < entries[b].product->title;
+    });
   }
-  std::ranges::stable_sort(entries, [&](const CatalogEntry& a, const CatalogEntry& b) {
-    if (archived(a) != archived(b)) return archived(b);
-    const auto& a_listed = a.product->listed_at;
-    const auto& b_listed = b.product->listed_at;
-    if (a_listed.has_value() != b_listed.has_value()) return a_listed.has_value();
-    if (a_listed && *a_listed != *b_listed) return *a_listed > *b_listed;
-    return a.product->title < b.product->title;
-  });
+  std::vector<CatalogEntry> sorted;
+  sorted.reserve(entries.size());
+  for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
 }
 
 void sort_cards_by_title(std::vector<core::ProductCard>& cards) {

@@ -12,6 +12,7 @@
 #include "harventa/core/manifest/announcement_manifest.hpp"
 #include "harventa/core/manifest/product_manifest.hpp"
 #include "harventa/core/time.hpp"
+#include "product_views.hpp"
 
 // Which items the list answers hold and in which order. Every sort is stable;
 // text orders compare UTF-8 bytes.
@@ -37,11 +38,12 @@ std::vector<const core::AnnouncementManifest*> visible_announcements(
     std::span<const core::AnnouncementManifest> announcements, const core::UtcTimestamp& now,
     bool beta_channel, const EntitlementOf& entitlement_of);
 
-// One product of a catalog answer with its card and entitlement.
+// One product of a catalog answer: its releases after the rollout filter
+// (borrowed) and its state. Its card is built once the order is known.
 struct CatalogEntry {
   const core::ProductManifest* product = nullptr;
-  core::ProductCard card{};
-  core::EntitlementState entitlement = core::EntitlementState::signed_out;
+  std::span<const core::ReleaseManifest> releases{};
+  ProductStateInput state{};
 };
 
 // `text` is the normalised query text; an empty list sets no condition.

@@ -95,8 +95,12 @@ TEST(CatalogQuery, EveryConditionMustHold) {
       {"free-one", EntitlementState::not_owned},
       {"revoked-free", EntitlementState::revoked},
       {"pending", EntitlementState::pending_verification}};
-  std::map<std::string, std::vector<core::Os>> platforms{
-      {"aurora-gate", {core::Os::windows}}, {"brina", {core::Os::windows, core::Os::macos}}};
+  std::map<std::string, std::vector<core::ReleaseManifest>> releases;
+  releases["aurora-gate"] = {test_support::release("aurora-gate", "1.0.0")};
+  releases["brina"] = {
+      test_support::release("brina", "1.0.0",
+                            {test_support::artifact(core::Os::windows, core::Arch::x64),
+                             test_support::artifact(core::Os::macos, core::Arch::universal)})};
 
   using core::OwnershipFilter;
   std::vector<QueryCase> cases{
@@ -128,8 +132,8 @@ TEST(CatalogQuery, EveryConditionMustHold) {
     std::string text = normalise_query_text(c.query.text);
     std::vector<std::string> matched;
     for (const core::ProductManifest& item : catalog) {
-      CatalogEntry entry{.product = &item, .entitlement = states[item.product_id]};
-      entry.card.platforms = platforms[item.product_id];
+      CatalogEntry entry{.product = &item, .releases = releases[item.product_id]};
+      entry.state.entitlement = states[item.product_id];
       if (catalog_query_matches(entry, c.query, text)) matched.push_back(item.product_id);
     }
     EXPECT_EQ(matched, c.expected) << c.name;

@@ -51,20 +51,6 @@ core::RichText rich_text_for(std::string_view source, bool links_allowed) {
   return links_allowed ? text : strip_links(std::move(text));
 }
 
-std::vector<core::Os> card_platforms(std::span<const ReleaseManifest> releases) {
-  bool windows = false;
-  bool macos = false;
-  for (const ReleaseManifest& release : releases) {
-    for (const core::ReleaseArtifact& artifact : release.artifacts) {
-      (artifact.os == core::Os::windows ? windows : macos) = true;
-    }
-  }
-  std::vector<core::Os> platforms;
-  if (windows) platforms.push_back(core::Os::windows);
-  if (macos) platforms.push_back(core::Os::macos);
-  return platforms;
-}
-
 // Newest first by version; equal versions keep their order.
 std::vector<const ReleaseManifest*> newest_first(std::span<const ReleaseManifest> releases,
                                                  bool with_beta) {
@@ -136,6 +122,20 @@ core::MediaRef media_ref(const core::ImageRef& image,
   core::MediaRef ref{.reference = image.reference, .alt = image.alt};
   if (media_base && image.reference.starts_with("media/")) ref.url = *media_base + image.reference;
   return ref;
+}
+
+std::vector<core::Os> card_platforms(std::span<const ReleaseManifest> releases) {
+  bool windows = false;
+  bool macos = false;
+  for (const ReleaseManifest& release : releases) {
+    for (const core::ReleaseArtifact& artifact : release.artifacts) {
+      (artifact.os == core::Os::windows ? windows : macos) = true;
+    }
+  }
+  std::vector<core::Os> platforms;
+  if (windows) platforms.push_back(core::Os::windows);
+  if (macos) platforms.push_back(core::Os::macos);
+  return platforms;
 }
 
 core::RichText strip_links(core::RichText text) {

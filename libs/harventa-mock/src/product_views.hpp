@@ -39,6 +39,9 @@ struct ProductStateInput {
 // `url` is set only for references the media scheme serves ("media/...").
 core::MediaRef media_ref(const core::ImageRef& image, const std::optional<std::string>& media_base);
 
+// The operating systems of every build of every release, Windows first.
+std::vector<core::Os> card_platforms(std::span<const core::ReleaseManifest> releases);
+
 // Every link replaced by its own content.
 core::RichText strip_links(core::RichText text);
 

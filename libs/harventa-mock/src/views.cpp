@@ -88,10 +88,9 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
   std::vector<CatalogEntry> entries;
   for (const core::ProductManifest& product : products_) {
     if (!is_listed(product)) continue;
-    ProductStateInput state = product_state(product);
     CatalogEntry entry{.product = &product,
-                       .card = product_card(product, context, state),
-                       .entitlement = state.entitlement};
+                       .releases = releases_of(product.product_id),
+                       .state = product_state(product)};
     if (catalog_query_matches(entry, query, text)) entries.push_back(std::move(entry));
   }
   sort_catalog(entries, query.sort);
@@ -99,7 +98,9 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
   page.total = static_cast<std::uint32_t>(
       std::min<std::size_t>(entries.size(), std::numeric_limits<std::uint32_t>::max()));
   page.items.reserve(entries.size());
-  for (CatalogEntry& entry : entries) page.items.push_back(std::move(entry.card));
+  for (const CatalogEntry& entry : entries) {
+    page.items.push_back(build_product_card(*entry.product, entry.releases, context, entry.state));
+  }
   page.source = data_source();
   return page;
 }
