@@ -1,37 +1,55 @@
 #include "harventa/core/account_records.hpp"
 
-#include "record_json.hpp"
+#include "record_writer.hpp"
 
 namespace harventa::core {
 namespace {
 
 struct SessionWriter {
-  Json operator()(const SessionSignedOut& s) const {
-    return {{"state", "signed_out"}, {"simulated", s.simulated}};
+  RecordOut& out;
+  void operator()(const SessionSignedOut& s) const {
+    field(out, "state", "signed_out");
+    field(out, "simulated", s.simulated);
   }
-  Json operator()(const SessionSignedIn& s) const {
-    return {{"state", "signed_in"}, {"display_name", s.display_name}, {"simulated", s.simulated}};
+  void operator()(const SessionSignedIn& s) const {
+    field(out, "state", "signed_in");
+    field(out, "display_name", s.display_name);
+    field(out, "simulated", s.simulated);
   }
-  Json operator()(const SessionExpired& s) const {
-    return {{"state", "expired"}, {"display_name", s.display_name}};
+  void operator()(const SessionExpired& s) const {
+    field(out, "state", "expired");
+    field(out, "display_name", s.display_name);
   }
-  Json operator()(const SessionUnavailable&) const { return {{"state", "unavailable"}}; }
+  void operator()(const SessionUnavailable&) const { field(out, "state", "unavailable"); }
 };
 
 }  // namespace
 
-Json to_json(const Session& session) { return std::visit(SessionWriter{}, session); }
-
-Json to_json(const LibraryItem& item) {
-  return {{"card", to_json(item.card)},
-          {"entitlement", record_json::name(item.entitlement)},
-          {"license_source", record_json::optional(item.license_source)}};
+void write_record(RecordOut& out, const Session& session) {
+  object(out, [&] { std::visit(SessionWriter{out}, session); });
 }
 
-Json to_json(const LibraryPage& page) {
-  return {{"session", to_json(page.session)},
-          {"items", record_json::records(page.items)},
-          {"source", to_json(page.source)}};
+void write_record(RecordOut& out, const LibraryItem& item) {
+  object(out, [&] {
+    field(out, "card", item.card);
+    field(out, "entitlement", item.entitlement);
+    field(out, "license_source", item.license_source);
+  });
 }
+
+void write_record(RecordOut& out, const LibraryPage& page) {
+  object(out, [&] {
+    field(out, "session", page.session);
+    field(out, "items", page.items);
+    field(out, "source", page.source);
+  });
+}
+
+Json to_json(const Session& session) { return record_value(session); }
+Json to_json(const LibraryItem& item) { return record_value(item); }
+Json to_json(const LibraryPage& page) { return record_value(page); }
+
+std::string to_json_text(const Session& session) { return record_text(session); }
+std::string to_json_text(const LibraryPage& page) { return record_text(page); }
 
 }  // namespace harventa::core

@@ -1,139 +1,193 @@
 #include "harventa/core/catalog_records.hpp"
 
-#include "record_json.hpp"
+#include "record_writer.hpp"
 
 namespace harventa::core {
 
-using record_json::name;
-using record_json::names;
-using record_json::optional;
-using record_json::records;
-
-Json to_json(const MediaRef& media) {
-  return {{"reference", media.reference}, {"alt", media.alt}, {"url", optional(media.url)}};
+void write_record(RecordOut& out, const MediaRef& media) {
+  object(out, [&] {
+    field(out, "reference", media.reference);
+    field(out, "alt", media.alt);
+    field(out, "url", media.url);
+  });
 }
 
-Json to_json(const ProductRef& product) {
-  return {{"product_id", product.product_id}, {"title", product.title}};
+void write_record(RecordOut& out, const ProductRef& product) {
+  object(out, [&] {
+    field(out, "product_id", product.product_id);
+    field(out, "title", product.title);
+  });
 }
 
-Json to_json(const ActionButton& button) {
-  return {{"action", name(button.action)}, {"enabled", button.enabled}};
+void write_record(RecordOut& out, const ActionButton& button) {
+  object(out, [&] {
+    field(out, "action", button.action);
+    field(out, "enabled", button.enabled);
+  });
 }
 
-Json to_json(const ActionReason& reason) {
-  Json out = Json::object();
-  out["code"] = name(reason.code);
-  switch (reason.code) {
-    case ActionReasonCode::no_build_for_os:
-      out["os"] = name(reason.os);
-      break;
-    case ActionReasonCode::architecture_not_supported:
-      out["arch"] = name(reason.arch);
-      break;
-    case ActionReasonCode::os_too_old:
-      out["required"] = reason.required;
-      break;
-    default:
-      break;
-  }
-  return out;
+void write_record(RecordOut& out, const ActionReason& reason) {
+  object(out, [&] {
+    field(out, "code", reason.code);
+    switch (reason.code) {
+      case ActionReasonCode::no_build_for_os:
+        field(out, "os", reason.os);
+        break;
+      case ActionReasonCode::architecture_not_supported:
+        field(out, "arch", reason.arch);
+        break;
+      case ActionReasonCode::os_too_old:
+        field(out, "required", reason.required);
+        break;
+      default:
+        break;
+    }
+  });
 }
 
-Json to_json(const ProductActions& actions) {
-  return {{"state", name(actions.state)},
-          {"primary", to_json(actions.primary)},
-          {"secondary", names(actions.secondary)},
-          {"reason", to_json(actions.reason)},
-          {"installed_version", optional(actions.installed_version)},
-          {"available_version", optional(actions.available_version)}};
+void write_record(RecordOut& out, const ProductActions& actions) {
+  object(out, [&] {
+    field(out, "state", actions.state);
+    field(out, "primary", actions.primary);
+    field(out, "secondary", actions.secondary);
+    field(out, "reason", actions.reason);
+    field(out, "installed_version", actions.installed_version);
+    field(out, "available_version", actions.available_version);
+  });
 }
 
-Json to_json(const ProductCard& card) {
-  return {{"product_id", card.product_id},
-          {"title", card.title},
-          {"kind", name(card.kind)},
-          {"category", name(card.category)},
-          {"summary", card.summary},
-          {"formats", names(card.formats)},
-          {"platforms", names(card.platforms)},
-          {"icon", to_json(card.icon)},
-          {"badges", names(card.badges)},
-          {"actions", to_json(card.actions)},
-          {"listed_at", optional(card.listed_at)},
-          {"site_url", optional(card.site_url)}};
+void write_record(RecordOut& out, const ProductCard& card) {
+  object(out, [&] {
+    field(out, "product_id", card.product_id);
+    field(out, "title", card.title);
+    field(out, "kind", card.kind);
+    field(out, "category", card.category);
+    field(out, "summary", card.summary);
+    field(out, "formats", card.formats);
+    field(out, "platforms", card.platforms);
+    field(out, "icon", card.icon);
+    field(out, "badges", card.badges);
+    field(out, "actions", card.actions);
+    field(out, "listed_at", card.listed_at);
+    field(out, "site_url", card.site_url);
+  });
 }
 
-Json to_json(const Compatibility& build) {
-  return {{"os", name(build.os)},
-          {"arch", name(build.arch)},
-          {"min_os", optional(build.min_os)},
-          {"version", build.version},
-          {"channel", name(build.channel)},
-          {"this_machine", build.this_machine}};
+void write_record(RecordOut& out, const Compatibility& build) {
+  object(out, [&] {
+    field(out, "os", build.os);
+    field(out, "arch", build.arch);
+    field(out, "min_os", build.min_os);
+    field(out, "version", build.version);
+    field(out, "channel", build.channel);
+    field(out, "this_machine", build.this_machine);
+  });
 }
 
-Json to_json(const ChangelogEntry& entry) {
-  return {{"version", entry.version},
-          {"channel", name(entry.channel)},
-          {"published_at", entry.published_at},
-          {"notes", optional(entry.notes)}};
+void write_record(RecordOut& out, const ChangelogEntry& entry) {
+  object(out, [&] {
+    field(out, "version", entry.version);
+    field(out, "channel", entry.channel);
+    field(out, "published_at", entry.published_at);
+    field(out, "notes", entry.notes);
+  });
 }
 
-Json to_json(const DataSource& source) {
-  return {{"synthetic", source.synthetic},
-          {"offline", source.offline},
-          {"fetched_at", source.fetched_at},
-          {"origin", name(source.origin)}};
+void write_record(RecordOut& out, const DataSource& source) {
+  object(out, [&] {
+    field(out, "synthetic", source.synthetic);
+    field(out, "offline", source.offline);
+    field(out, "fetched_at", source.fetched_at);
+    field(out, "origin", source.origin);
+  });
 }
 
-Json to_json(const ProductDetail& detail) {
-  return {{"card", to_json(detail.card)},
-          {"description", to_json(detail.description)},
-          {"gallery", records(detail.gallery)},
-          {"requirements", record_json::strings(detail.requirements)},
-          {"tags", record_json::strings(detail.tags)},
-          {"compatibility", records(detail.compatibility)},
-          {"changelog", records(detail.changelog)},
-          {"bundle_items", records(detail.bundle_items)},
-          {"included_in", records(detail.included_in)},
-          {"source", to_json(detail.source)}};
+void write_record(RecordOut& out, const ProductDetail& detail) {
+  object(out, [&] {
+    field(out, "card", detail.card);
+    field(out, "description", detail.description);
+    field(out, "gallery", detail.gallery);
+    field(out, "requirements", detail.requirements);
+    field(out, "tags", detail.tags);
+    field(out, "compatibility", detail.compatibility);
+    field(out, "changelog", detail.changelog);
+    field(out, "bundle_items", detail.bundle_items);
+    field(out, "included_in", detail.included_in);
+    field(out, "source", detail.source);
+  });
 }
 
-Json to_json(const CatalogPage& page) {
-  return {{"items", records(page.items)}, {"total", page.total}, {"source", to_json(page.source)}};
+void write_record(RecordOut& out, const CatalogPage& page) {
+  object(out, [&] {
+    field(out, "items", page.items);
+    field(out, "total", page.total);
+    field(out, "source", page.source);
+  });
 }
 
-Json to_json(const AnnouncementLink& link) {
-  if (const auto* product = std::get_if<AnnouncementProductLink>(&link)) {
-    return {{"kind", "product"}, {"product_id", product->product_id}};
-  }
-  return {{"kind", "external"}, {"url", std::get<AnnouncementExternalLink>(link).url}};
+void write_record(RecordOut& out, const AnnouncementLink& link) {
+  object(out, [&] {
+    if (const auto* product = std::get_if<AnnouncementProductLink>(&link)) {
+      field(out, "kind", "product");
+      field(out, "product_id", product->product_id);
+    } else {
+      field(out, "kind", "external");
+      field(out, "url", std::get<AnnouncementExternalLink>(link).url);
+    }
+  });
 }
 
-Json to_json(const AnnouncementView& announcement) {
-  return {{"announcement_id", announcement.announcement_id},
-          {"kind", name(announcement.kind)},
-          {"title", announcement.title},
-          {"body", to_json(announcement.body)},
-          {"product_id", optional(announcement.product_id)},
-          {"link", optional(announcement.link)},
-          {"image", optional(announcement.image)},
-          {"featured", announcement.featured},
-          {"starts_at", announcement.starts_at},
-          {"ends_at", optional(announcement.ends_at)}};
+void write_record(RecordOut& out, const AnnouncementView& announcement) {
+  object(out, [&] {
+    field(out, "announcement_id", announcement.announcement_id);
+    field(out, "kind", announcement.kind);
+    field(out, "title", announcement.title);
+    field(out, "body", announcement.body);
+    field(out, "product_id", announcement.product_id);
+    field(out, "link", announcement.link);
+    field(out, "image", announcement.image);
+    field(out, "featured", announcement.featured);
+    field(out, "starts_at", announcement.starts_at);
+    field(out, "ends_at", announcement.ends_at);
+  });
 }
 
-Json to_json(const std::vector<AnnouncementView>& announcements) { return records(announcements); }
-
-Json to_json(const Home& home) {
-  return {{"hero", records(home.hero)},
-          {"news", records(home.news)},
-          {"new_plugins", records(home.new_plugins)},
-          {"updates", records(home.updates)},
-          {"your_products", records(home.your_products)},
-          {"announcements", records(home.announcements)},
-          {"source", to_json(home.source)}};
+void write_record(RecordOut& out, const Home& home) {
+  object(out, [&] {
+    field(out, "hero", home.hero);
+    field(out, "news", home.news);
+    field(out, "new_plugins", home.new_plugins);
+    field(out, "updates", home.updates);
+    field(out, "your_products", home.your_products);
+    field(out, "announcements", home.announcements);
+    field(out, "source", home.source);
+  });
 }
+
+Json to_json(const MediaRef& media) { return record_value(media); }
+Json to_json(const ProductRef& product) { return record_value(product); }
+Json to_json(const ActionButton& button) { return record_value(button); }
+Json to_json(const ActionReason& reason) { return record_value(reason); }
+Json to_json(const ProductActions& actions) { return record_value(actions); }
+Json to_json(const ProductCard& card) { return record_value(card); }
+Json to_json(const Compatibility& build) { return record_value(build); }
+Json to_json(const ChangelogEntry& entry) { return record_value(entry); }
+Json to_json(const DataSource& source) { return record_value(source); }
+Json to_json(const ProductDetail& detail) { return record_value(detail); }
+Json to_json(const CatalogPage& page) { return record_value(page); }
+Json to_json(const AnnouncementLink& link) { return record_value(link); }
+Json to_json(const AnnouncementView& announcement) { return record_value(announcement); }
+Json to_json(const std::vector<AnnouncementView>& announcements) {
+  return record_value(announcements);
+}
+Json to_json(const Home& home) { return record_value(home); }
+
+std::string to_json_text(const ProductActions& actions) { return record_text(actions); }
+std::string to_json_text(const ProductDetail& detail) { return record_text(detail); }
+std::string to_json_text(const CatalogPage& page) { return record_text(page); }
+std::string to_json_text(const std::vector<AnnouncementView>& announcements) {
+  return record_text(announcements);
+}
+std::string to_json_text(const Home& home) { return record_text(home); }
 
 }  // namespace harventa::core

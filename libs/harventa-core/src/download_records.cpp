@@ -1,24 +1,30 @@
 #include "harventa/core/download_records.hpp"
 
-#include "record_json.hpp"
+#include "record_writer.hpp"
 
 namespace harventa::core {
 
-Json to_json(const DownloadTask& task) {
-  return {{"task_id", task.task_id},
-          {"product_id", task.product_id},
-          {"title", task.title},
-          {"version", task.version},
-          {"kind", record_json::name(task.kind)},
-          {"state", record_json::name(task.state)},
-          {"bytes_done", task.bytes_done},
-          {"bytes_total", task.bytes_total},
-          {"speed_bytes_per_second", task.speed_bytes_per_second},
-          {"eta_seconds", record_json::optional(task.eta_seconds)},
-          {"error", record_json::optional(task.error)},
-          {"simulated", task.simulated}};
+void write_record(RecordOut& out, const DownloadTask& task) {
+  object(out, [&] {
+    field(out, "task_id", task.task_id);
+    field(out, "product_id", task.product_id);
+    field(out, "title", task.title);
+    field(out, "version", task.version);
+    field(out, "kind", task.kind);
+    field(out, "state", task.state);
+    field(out, "bytes_done", task.bytes_done);
+    field(out, "bytes_total", task.bytes_total);
+    field(out, "speed_bytes_per_second", task.speed_bytes_per_second);
+    field(out, "eta_seconds", task.eta_seconds);
+    field(out, "error", task.error);
+    field(out, "simulated", task.simulated);
+  });
 }
 
-Json to_json(const std::vector<DownloadTask>& tasks) { return record_json::records(tasks); }
+Json to_json(const DownloadTask& task) { return record_value(task); }
+Json to_json(const std::vector<DownloadTask>& tasks) { return record_value(tasks); }
+
+std::string to_json_text(const DownloadTask& task) { return record_text(task); }
+std::string to_json_text(const std::vector<DownloadTask>& tasks) { return record_text(tasks); }
 
 }  // namespace harventa::core

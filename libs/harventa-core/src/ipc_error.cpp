@@ -1,6 +1,6 @@
 #include "harventa/core/ipc_error.hpp"
 
-#include "record_json.hpp"
+#include "record_writer.hpp"
 
 namespace harventa::core {
 
@@ -9,16 +9,24 @@ IpcError ipc_error(IpcErrorCode code) {
   return IpcError{.code = code, .retryable = retryable, .issues = {}};
 }
 
-Json to_json(const IpcError& error) {
-  Json issues = Json::array();
-  for (const Issue& issue : error.issues) {
-    issues.push_back({{"code", issue.code},
-                      {"offset", record_json::optional(issue.offset)},
-                      {"pointer", issue.pointer}});
-  }
-  return {{"code", record_json::name(error.code)},
-          {"issues", std::move(issues)},
-          {"retryable", error.retryable}};
+void write_record(RecordOut& out, const Issue& issue) {
+  object(out, [&] {
+    field(out, "code", issue.code);
+    field(out, "offset", issue.offset);
+    field(out, "pointer", issue.pointer);
+  });
 }
+
+void write_record(RecordOut& out, const IpcError& error) {
+  object(out, [&] {
+    field(out, "code", error.code);
+    field(out, "issues", error.issues);
+    field(out, "retryable", error.retryable);
+  });
+}
+
+Json to_json(const IpcError& error) { return record_value(error); }
+
+std::string to_json_text(const IpcError& error) { return record_text(error); }
 
 }  // namespace harventa::core

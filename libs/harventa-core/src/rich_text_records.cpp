@@ -1,47 +1,61 @@
 #include "harventa/core/rich_text_records.hpp"
 
-#include "record_json.hpp"
+#include "record_writer.hpp"
 
 namespace harventa::core {
 namespace {
 
-Json inlines(const std::vector<RichInline>& content) { return record_json::records(content); }
-
 struct InlineWriter {
-  Json operator()(const RichTextRun& run) const { return {{"type", "text"}, {"text", run.text}}; }
-  Json operator()(const RichStrong& strong) const {
-    return {{"type", "strong"}, {"content", inlines(strong.content)}};
+  RecordOut& out;
+  void operator()(const RichTextRun& run) const {
+    field(out, "type", "text");
+    field(out, "text", run.text);
   }
-  Json operator()(const RichEmphasis& emphasis) const {
-    return {{"type", "emphasis"}, {"content", inlines(emphasis.content)}};
+  void operator()(const RichStrong& strong) const {
+    field(out, "type", "strong");
+    field(out, "content", strong.content);
   }
-  Json operator()(const RichLink& link) const {
-    return {{"type", "link"}, {"href", link.href}, {"content", inlines(link.content)}};
+  void operator()(const RichEmphasis& emphasis) const {
+    field(out, "type", "emphasis");
+    field(out, "content", emphasis.content);
   }
-  Json operator()(const RichLineBreak&) const { return {{"type", "line_break"}}; }
+  void operator()(const RichLink& link) const {
+    field(out, "type", "link");
+    field(out, "href", link.href);
+    field(out, "content", link.content);
+  }
+  void operator()(const RichLineBreak&) const { field(out, "type", "line_break"); }
 };
 
 struct BlockWriter {
-  Json operator()(const RichParagraph& paragraph) const {
-    return {{"type", "paragraph"}, {"content", inlines(paragraph.content)}};
+  RecordOut& out;
+  void operator()(const RichParagraph& paragraph) const {
+    field(out, "type", "paragraph");
+    field(out, "content", paragraph.content);
   }
-  Json operator()(const RichList& list) const {
-    Json items = Json::array();
-    for (const auto& item : list.items) items.push_back(inlines(item));
-    return {{"type", "list"}, {"ordered", list.ordered}, {"items", std::move(items)}};
+  void operator()(const RichList& list) const {
+    field(out, "type", "list");
+    field(out, "ordered", list.ordered);
+    field(out, "items", list.items);
   }
 };
 
 }  // namespace
 
-Json to_json(const RichInline& node) { return std::visit(InlineWriter{}, node.node); }
-
-Json to_json(const RichBlock& block) { return std::visit(BlockWriter{}, block); }
-
-Json to_json(const RichText& text) {
-  Json out = Json::object();
-  out["blocks"] = record_json::records(text.blocks);
-  return out;
+void write_record(RecordOut& out, const RichInline& node) {
+  object(out, [&] { std::visit(InlineWriter{out}, node.node); });
 }
+
+void write_record(RecordOut& out, const RichBlock& block) {
+  object(out, [&] { std::visit(BlockWriter{out}, block); });
+}
+
+void write_record(RecordOut& out, const RichText& text) {
+  object(out, [&] { field(out, "blocks", text.blocks); });
+}
+
+Json to_json(const RichInline& node) { return record_value(node); }
+Json to_json(const RichBlock& block) { return record_value(block); }
+Json to_json(const RichText& text) { return record_value(text); }
 
 }  // namespace harventa::core

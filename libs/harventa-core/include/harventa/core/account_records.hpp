@@ -65,4 +65,8 @@ Json to_json(const Session& session);
 Json to_json(const LibraryItem& item);
 Json to_json(const LibraryPage& page);
 
+// The same JSON text as write_json(to_json(...)), written without building the value.
+std::string to_json_text(const Session& session);
+std::string to_json_text(const LibraryPage& page);
+
 }  // namespace harventa::core

@@ -177,4 +177,11 @@ Json to_json(const AnnouncementView& announcement);
 Json to_json(const std::vector<AnnouncementView>& announcements);
 Json to_json(const Home& home);
 
+// The same JSON text as write_json(to_json(...)), written without building the value.
+std::string to_json_text(const ProductActions& actions);
+std::string to_json_text(const ProductDetail& detail);
+std::string to_json_text(const CatalogPage& page);
+std::string to_json_text(const std::vector<AnnouncementView>& announcements);
+std::string to_json_text(const Home& home);
+
 }  // namespace harventa::core

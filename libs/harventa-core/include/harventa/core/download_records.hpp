@@ -43,4 +43,8 @@ struct DownloadTask {
 Json to_json(const DownloadTask& task);
 Json to_json(const std::vector<DownloadTask>& tasks);
 
+// The same JSON text as write_json(to_json(...)), written without building the value.
+std::string to_json_text(const DownloadTask& task);
+std::string to_json_text(const std::vector<DownloadTask>& tasks);
+
 }  // namespace harventa::core

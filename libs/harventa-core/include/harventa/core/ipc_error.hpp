@@ -39,4 +39,7 @@ IpcError ipc_error(IpcErrorCode code);
 // code, offset, pointer. Every key is written; an absent offset is null.
 Json to_json(const IpcError& error);
 
+// The same JSON text as write_json(to_json(...)), written without building the value.
+std::string to_json_text(const IpcError& error);
+
 }  // namespace harventa::core

@@ -40,4 +40,7 @@ struct Settings {
 
 Json to_json(const Settings& settings);
 
+// The same JSON text as write_json(to_json(...)), written without building the value.
+std::string to_json_text(const Settings& settings);
+
 }  // namespace harventa::core

@@ -88,4 +88,11 @@ Json to_json(const AppInfo& info);
 Json to_json(const OpenProductResult& result);
 Json to_json(const OpenLinkResult& result);
 
+// The same JSON text as write_json(to_json(...)), written without building the value.
+std::string to_json_text(const CatalogStatus& status);
+std::string to_json_text(const DevState& state);
+std::string to_json_text(const AppInfo& info);
+std::string to_json_text(const OpenProductResult& result);
+std::string to_json_text(const OpenLinkResult& result);
+
 }  // namespace harventa::core
