@@ -44,6 +44,31 @@ TEST(Construction, DemoInstantIsFixedWithoutACatalogHandleAndTheSystemTimeWithOn
   EXPECT_LE(shown->unix_seconds, after);
 }
 
+struct RunNothing final : core::PackageOpener {
+  std::expected<core::PackageOutcome, core::PlatformError> open_package(
+      const std::filesystem::path&, const core::Sha256Digest&) const override {
+    return core::PackageOutcome{core::PackageOutcome::Exited{0}};
+  }
+};
+
+TEST(Construction, PackageDownloadConfigurationSelectsRealPackages) {
+  TempFolder folder;
+  DemoConfig config = build_demo_config(test_support::windows_x64(), "/data/downloads",
+                                        std::make_unique<test_support::ManualClock>());
+  config.package_downloads = PackageDownloadConfig{
+      .download_client =
+          cloud::new_download_client(cloud::new_api_client("http://127.0.0.1:9").value()).value(),
+      .install_folders = {folder.path() / "vst3"},
+      .packages_dir = folder.path() / "packages",
+      .package_opener = std::make_shared<RunNothing>()};
+  auto backend = build_demo_launcher(std::move(config));
+  ASSERT_TRUE(backend->sign_in());
+  auto task = backend->start_download("demo-aurora-gate");
+  ASSERT_TRUE(task) << "every paid product is the test device's";
+  EXPECT_EQ(task->task_id, "pkg-1");
+  EXPECT_FALSE(task->simulated);
+}
+
 TEST(Construction, OnlyTheDemoAccountStartsWithTheDataSetsInstalledProducts) {
   auto demo = test_support::simulated_backend();
   EXPECT_EQ(library_ids(*demo.launcher),

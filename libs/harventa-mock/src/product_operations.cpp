@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "demo_launcher.hpp"
 #include "harventa/core/link_rules.hpp"
 #include "harventa/core/release_choice.hpp"
@@ -86,6 +88,8 @@ Answer<core::DownloadTask> DemoLauncher::start_download(std::string_view product
       .arch = choice->artifact.arch,
       .os = choice->artifact.os,
       .paid = product->access != core::ProductAccess::free,
+      .has_vst3 =
+          std::ranges::find(product->formats, core::PluginFormat::vst3) != product->formats.end(),
       .kind = actions.installed_version ? core::DownloadKind::update : core::DownloadKind::install,
       .fail_download = switches_.fail_next_download,
       .fail_verification = switches_.fail_next_verification,

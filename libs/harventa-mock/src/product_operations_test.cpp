@@ -66,8 +66,15 @@ TEST(StartDownload, RefusesByTheProductsPrimaryAction) {
   EXPECT_TRUE(request.paid);
   EXPECT_EQ(request.kind, core::DownloadKind::install);
 
+  EXPECT_TRUE(request.has_vst3);
+
   ASSERT_TRUE(backend->start_download("demo-velluto-comp"));
   EXPECT_EQ(backend.engine->requests.at(1).kind, core::DownloadKind::update);
+
+  backend->update_settings({.channel = core::ChannelPreference::beta});
+  ASSERT_TRUE(backend->start_download("demo-prisma-beta"));
+  EXPECT_EQ(core::format_semver(backend.engine->requests.at(2).version), "0.9.0-beta.2");
+  EXPECT_FALSE(backend.engine->requests.at(2).has_vst3) << "a standalone program";
 }
 
 TEST(StartDownload, WebAccountsNeedRealPackageDownloads) {

@@ -8,6 +8,7 @@
 #include "harventa/core/clock.hpp"
 #include "harventa/core/platform/host.hpp"
 #include "harventa/mock/launcher_backend.hpp"
+#include "harventa/mock/package_downloads.hpp"
 
 namespace harventa::cloud {
 class AccountService;
@@ -34,6 +35,7 @@ struct DemoConfig {
   std::optional<std::filesystem::path> settings_path{};
   std::shared_ptr<cloud::AccountService> account{};
   AccountMode account_mode = AccountMode::demo;
+  std::optional<PackageDownloadConfig> package_downloads{};  // absent: the simulated queue
   std::optional<std::filesystem::path> installs_path{};
 };
 
