@@ -41,8 +41,10 @@ DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads dow
     from_file = installs_file_->load();
   }
   if (account_mode_ == AccountMode::demo) installed_ = dataset_.installed;
-  for (const auto& [product_id, version] : from_file)
+  for (const auto& [product_id, version] : from_file) {
     installed_.insert_or_assign(product_id, version);
+    package_installs_.insert(product_id);
+  }
 
   catalog_ = config.catalog ? std::move(config.catalog) : embedded_catalog_of(dataset_);
   catalog_status_ = catalog_status_of(catalog_->catalog_state());
@@ -53,8 +55,6 @@ DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads dow
   } else {
     demo_clock_ = *core::parse_rfc3339_utc(kDemoInstant);
   }
-
-  for (const auto& entry : from_file) package_installs_.insert(entry.first);
 
   if (auto patch = settings_.read_file()) (void)update_settings(*patch);
   refresh_catalog_state();

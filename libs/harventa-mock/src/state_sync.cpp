@@ -65,8 +65,9 @@ void DemoLauncher::rebuild_catalog(bool large_catalog) {
   std::vector<core::ReleaseManifest> releases = core::filter_releases_in_rollout(
       contents_->releases, contents_->rollout_percents, installation_id_);
   if (large_catalog) {
-    if (!synthetic_)
+    if (!synthetic_) {
       synthetic_ = generate_synthetic_catalog(kSyntheticCatalogCount, kSyntheticCatalogSeed);
+    }
     products_.insert(products_.end(), synthetic_->products.begin(), synthetic_->products.end());
     releases.insert(releases.end(), synthetic_->releases.begin(), synthetic_->releases.end());
   }
