@@ -50,8 +50,8 @@ ActionReason reason(ActionReasonCode code) { return ActionReason{.code = code}; 
 
 Availability availability_of(const ProductActionInput& in) {
   if (in.kind == ProductKind::bundle) return {};
-  if (auto choice = newest_release_for_host(in.releases, in.product_id, in.host, in.beta_allowed)) {
-    return {.fitting = choice->release.version};
+  if (auto choice = newest_fitting_release(in.releases, in.product_id, in.host, in.beta_allowed)) {
+    return {.fitting = choice->release->version};
   }
   std::vector<const ReleaseManifest*> candidates;
   for (const ReleaseManifest& release : in.releases) {
@@ -59,7 +59,7 @@ Availability availability_of(const ProductActionInput& in) {
   }
   if (candidates.empty()) return {.reason = reason(ActionReasonCode::no_releases)};
   if (!in.beta_allowed) {
-    if (newest_release_for_host(in.releases, in.product_id, in.host, true)) {
+    if (newest_fitting_release(in.releases, in.product_id, in.host, true)) {
       return {.reason = reason(ActionReasonCode::beta_only)};
     }
     std::erase_if(candidates,
@@ -70,7 +70,7 @@ Availability availability_of(const ProductActionInput& in) {
   for (const ReleaseManifest* release : candidates) {
     if (compare_semver(release->version, newest->version) > 0) newest = release;
   }
-  auto artifact = choose_artifact(*newest, in.host, in.beta_allowed);
+  auto artifact = fitting_artifact(*newest, in.host, in.beta_allowed);
   if (!artifact) return {.reason = reason_of(artifact.error())};
   return {.fitting = newest->version};
 }

@@ -75,18 +75,18 @@ Answer<core::DownloadTask> DemoLauncher::start_download(std::string_view product
 
   core::HostInfo host = host_platform_info();
   auto choice =
-      core::newest_release_for_host(releases_of(product->product_id), product->product_id, host,
-                                    settings_.current().channel == core::ChannelPreference::beta);
+      core::newest_fitting_release(releases_of(product->product_id), product->product_id, host,
+                                   settings_.current().channel == core::ChannelPreference::beta);
   if (!choice) return refuse(IpcErrorCode::not_compatible);
   core::DownloadRequest request{
       .product_id = product->product_id,
       .title = product->title,
-      .version = choice->release.version,
-      .digest = choice->artifact.sha256,
-      .size = choice->artifact.size_bytes,
-      .format = choice->artifact.format,
-      .arch = choice->artifact.arch,
-      .os = choice->artifact.os,
+      .version = choice->release->version,
+      .digest = choice->artifact->sha256,
+      .size = choice->artifact->size_bytes,
+      .format = choice->artifact->format,
+      .arch = choice->artifact->arch,
+      .os = choice->artifact->os,
       .paid = product->access != core::ProductAccess::free,
       .has_vst3 =
           std::ranges::find(product->formats, core::PluginFormat::vst3) != product->formats.end(),

@@ -69,8 +69,8 @@ std::vector<const ReleaseManifest*> newest_first(std::span<const ReleaseManifest
 std::vector<core::Compatibility> compatibility_rows(const core::ProductManifest& product,
                                                     std::span<const ReleaseManifest> releases,
                                                     const ViewContext& context) {
-  std::optional<core::ReleaseChoice> chosen = core::newest_release_for_host(
-      releases, product.product_id, context.host, context.beta_channel);
+  auto chosen = core::newest_fitting_release(releases, product.product_id, context.host,
+                                             context.beta_channel);
   std::vector<core::Compatibility> rows;
   for (const ReleaseManifest* release : newest_first(releases, context.beta_channel)) {
     for (const core::ReleaseArtifact& artifact : release->artifacts) {
@@ -78,7 +78,7 @@ std::vector<core::Compatibility> compatibility_rows(const core::ProductManifest&
         return row.os == artifact.os && row.arch == artifact.arch;
       });
       if (taken) continue;
-      bool this_machine = chosen && chosen->release == *release && chosen->artifact == artifact;
+      bool this_machine = chosen && chosen->artifact == &artifact;
       rows.push_back(
           {.os = artifact.os,
            .arch = artifact.arch,
@@ -131,6 +131,7 @@ std::vector<core::Os> card_platforms(std::span<const ReleaseManifest> releases) 
     for (const core::ReleaseArtifact& artifact : release.artifacts) {
       (artifact.os == core::Os::windows ? windows : macos) = true;
     }
+    if (windows && macos) break;
   }
   std::vector<core::Os> platforms;
   if (windows) platforms.push_back(core::Os::windows);

@@ -36,10 +36,10 @@ Answer<core::Home> DemoLauncher::get_home() {
   std::vector<News> news;
   for (const core::ProductManifest& product : products_) {
     if (product.status != core::ProductStatus::published) continue;
-    auto choice = core::newest_release_for_host(releases_of(product.product_id), product.product_id,
-                                                context.host, context.beta_channel);
+    auto choice = core::newest_fitting_release(releases_of(product.product_id), product.product_id,
+                                               context.host, context.beta_channel);
     if (!choice) continue;
-    auto published = core::parse_rfc3339_utc(choice->release.published_at);
+    auto published = core::parse_rfc3339_utc(choice->release->published_at);
     if (published && is_recent(*published, context.now)) news.push_back({&product, *published});
   }
   std::ranges::stable_sort(news, std::ranges::greater{}, &News::published);

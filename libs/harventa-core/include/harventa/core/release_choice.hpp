@@ -41,12 +41,26 @@ struct ReleaseChoice {
   ReleaseArtifact artifact;  // the one build of `release` that fits
 };
 
+// The same choice, pointing into the release list it was made from.
+struct BorrowedReleaseChoice {
+  const ReleaseManifest* release = nullptr;
+  const ReleaseArtifact* artifact = nullptr;
+};
+
+// The one build of `release` that fits this computer: fitting_artifact points
+// to it, choose_artifact copies it.
+std::expected<const ReleaseArtifact*, ArtifactError> fitting_artifact(
+    const ReleaseManifest& release, const HostInfo& host, bool beta_allowed);
 std::expected<ReleaseArtifact, ArtifactError> choose_artifact(const ReleaseManifest& release,
                                                               const HostInfo& host,
                                                               bool beta_allowed);
 
 // The fitting release of `product_id` with the greatest version; of equal
 // versions the first listed. Releases of other products are passed over.
+// newest_fitting_release points into `releases`; newest_release_for_host copies.
+std::optional<BorrowedReleaseChoice> newest_fitting_release(
+    std::span<const ReleaseManifest> releases, std::string_view product_id, const HostInfo& host,
+    bool beta_allowed);
 std::optional<ReleaseChoice> newest_release_for_host(std::span<const ReleaseManifest> releases,
                                                      std::string_view product_id,
                                                      const HostInfo& host, bool beta_allowed);
