@@ -7,8 +7,10 @@
 #include "harventa/cloud/testing/catalog_fixtures.hpp"
 #include "harventa/cloud/testing/catalog_folder.hpp"
 #include "harventa/cloud/testing/cloud_routes.hpp"
+#include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
 #include "harventa/core/hash.hpp"
+#include "testing/raw_http.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
@@ -50,6 +52,44 @@ TEST(CatalogFolder, BrokenManifestFileIsReported) {
   ASSERT_FALSE(served.has_value());
   EXPECT_NE(served.error().find("bad.json"), std::string::npos);
   EXPECT_FALSE(test_support::serve_catalog_folder(routes, folder.path() / "missing"));
+}
+
+TEST(SiteConfirmation, AsksFirstThenSendsTheBrowserBackWithTheDecision) {
+  test_support::TestService service;
+  test_support::SiteRoutes site(service);
+  site.set_authorize_outcome(test_support::AuthorizeOutcome::Confirm);
+  const std::string authorize =
+      "/desktop/authorize?response_type=code&client_id=harventa-launcher"
+      "&redirect_uri=http%3A%2F%2F127.0.0.1%3A48217%2Fcallback&state=s1"
+      "&code_challenge=c1&code_challenge_method=S256";
+
+  const std::string page = test_support::raw_http_get(service.port(), authorize);
+  EXPECT_NE(page.find("HTTP/1.1 200"), std::string::npos);
+  EXPECT_NE(page.find("&amp;decision=approve\">Consenti</a>"), std::string::npos) << page;
+  EXPECT_NE(page.find("&amp;decision=deny\">Rifiuta</a>"), std::string::npos) << page;
+  EXPECT_TRUE(site.granted_codes().empty());
+
+  const std::string approved =
+      test_support::raw_http_get(service.port(), authorize + "&decision=approve");
+  EXPECT_NE(approved.find("location: http://127.0.0.1:48217/callback?code="), std::string::npos)
+      << approved;
+  EXPECT_EQ(site.granted_codes().size(), 1u);
+  const std::string denied =
+      test_support::raw_http_get(service.port(), authorize + "&decision=deny");
+  EXPECT_NE(denied.find("error=access_denied"), std::string::npos) << denied;
+}
+
+TEST(SiteConfirmation, EscapesTheAddressItShowsInThePage) {
+  test_support::TestService service;
+  test_support::SiteRoutes site(service);
+  site.set_authorize_outcome(test_support::AuthorizeOutcome::Confirm);
+  const std::string page = test_support::raw_http_get(
+      service.port(),
+      "/desktop/authorize?response_type=code&client_id=harventa-launcher"
+      "&redirect_uri=http://127.0.0.1:1/\"><script>&state=s&code_challenge=c"
+      "&code_challenge_method=S256");
+  EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
+  EXPECT_NE(page.find("&quot;&gt;&lt;script&gt;"), std::string::npos) << page;
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Serves a folder of manifests on 127.0.0.1 as the cloud service and the
 // maker's site (sign-in, owned library, downloads), so that the launcher can
 // run locally against it. With --packages, every file of that folder is a
-// package open to everyone, its product id the file name without extension.
+// package open to everyone, its product id the file name without extension;
+// --library names a JSON array of the signed-in account's library items;
+// --confirm-sign-in makes the authorize page ask before it approves.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -13,11 +18,14 @@
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
+#include "harventa/core/json.hpp"
 
 int main(int argc, char** argv) {
   using namespace harventa::cloud::test_support;
   std::string folder;
   std::string packages;
+  std::string library;
+  bool confirm_sign_in = false;
   unsigned long port = 8787;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
@@ -25,6 +33,10 @@ int main(int argc, char** argv) {
       port = std::strtoul(argv[++i], nullptr, 10);
     } else if (argument == "--packages" && i + 1 < argc) {
       packages = argv[++i];
+    } else if (argument == "--library" && i + 1 < argc) {
+      library = argv[++i];
+    } else if (argument == "--confirm-sign-in") {
+      confirm_sign_in = true;
     } else if (folder.empty() && !argument.starts_with("-")) {
       folder = argument;
     } else {
@@ -33,7 +45,8 @@ int main(int argc, char** argv) {
     }
   }
   if (folder.empty() || port > 65535) {
-    std::cerr << "usage: harventa-dev-service <catalog folder> [--port N] [--packages DIR]\n";
+    std::cerr << "usage: harventa-dev-service <catalog folder> [--port N] [--packages DIR]"
+                 " [--library FILE] [--confirm-sign-in]\n";
     return 2;
   }
 
@@ -48,6 +61,18 @@ int main(int argc, char** argv) {
     TestService service(static_cast<std::uint16_t>(port));
     CloudRoutes routes(service);
     SiteRoutes site(service);
+    if (confirm_sign_in) site.set_authorize_outcome(AuthorizeOutcome::Confirm);
+    if (!library.empty()) {
+      std::ifstream in(library);
+      std::ostringstream items;
+      items << in.rdbuf();
+      auto parsed = harventa::core::read_json_strict(items.str());
+      if (!in || !parsed || !parsed->is_array()) {
+        std::cerr << "harventa-dev-service: " << library << " is not a JSON array\n";
+        return 1;
+      }
+      site.set_library_items(items.str());
+    }
     if (!packages.empty()) {
       for (const std::string& id : serve_packages_folder(site, packages)) {
         std::cout << "package " << id << std::endl;

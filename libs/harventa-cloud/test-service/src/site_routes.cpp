@@ -36,6 +36,51 @@ TestResponse status_only(int status) {
   return response;
 }
 
+std::string html_escape(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The page on which the user decides; each choice asks the same address again
+// with its decision.
+TestResponse confirm_page(std::string_view target) {
+  const std::string approve = html_escape(std::string(target) + "&decision=approve");
+  const std::string deny = html_escape(std::string(target) + "&decision=deny");
+  TestResponse response = status_only(200);
+  response.headers = {{"content-type", "text/html; charset=utf-8"},
+                      {"content-security-policy", "default-src 'none'; style-src 'unsafe-inline'"}};
+  response.body =
+      "<!doctype html><html lang=\"it\"><meta charset=\"utf-8\"><title>Accesso</title>"
+      "<style>body{font:16px sans-serif;margin:4em auto;max-width:30em}"
+      "a{display:inline-block;margin:1em 1em 0 0;padding:.5em 1em;border:1px solid}</style>"
+      "<h1>HARVENTA DESKTOP chiede di accedere al tuo account</h1>"
+      "<p>Servizio di sviluppo locale: nessuna password richiesta.</p>"
+      "<a href=\"" +
+      approve + "\">Consenti</a><a href=\"" + deny + "\">Rifiuta</a></html>";
+  return response;
+}
+
 std::string query_of(const TestRequest& request) {
   const std::size_t mark = request.target.find('?');
   return mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
@@ -144,8 +189,14 @@ TestResponse SiteRoutes::authorize(const TestRequest& request) {
     return status_only(400);
   }
   std::lock_guard lock(mutex_);
+  AuthorizeOutcome outcome = outcome_;
+  if (outcome == AuthorizeOutcome::Confirm) {
+    const auto decision = form_value(query, "decision");
+    if (!decision) return confirm_page(request.target);
+    outcome = *decision == "approve" ? AuthorizeOutcome::Approve : AuthorizeOutcome::Deny;
+  }
   std::string location = *redirect + "?";
-  switch (outcome_) {
+  switch (outcome) {
     case AuthorizeOutcome::Approve: {
       const std::string code = random_text(24);
       codes_[code] = {*challenge, *redirect, *state};
@@ -163,6 +214,7 @@ TestResponse SiteRoutes::authorize(const TestRequest& request) {
       location += form_encode({{"state", *state}});
       break;
     case AuthorizeOutcome::NoRedirect:
+    case AuthorizeOutcome::Confirm:
       return status_only(200);
   }
   TestResponse response = status_only(302);

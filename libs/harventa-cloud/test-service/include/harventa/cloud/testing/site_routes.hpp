@@ -12,8 +12,9 @@
 
 namespace harventa::cloud::test_support {
 
-// How the authorize page sends the browser back.
-enum class AuthorizeOutcome { Approve, Deny, ForeignState, NoCode, NoRedirect };
+// How the authorize page sends the browser back. Confirm shows a page on
+// which the user approves or denies; the others answer at once.
+enum class AuthorizeOutcome { Approve, Deny, ForeignState, NoCode, NoRedirect, Confirm };
 
 struct SiteAccount {
   std::string id;  // lower-case UUID text
