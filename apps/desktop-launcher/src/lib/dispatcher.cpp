@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "harventa/core/ipc_error.hpp"
+#include "lib/build_settings.hpp"
 #include "lib/command_names.hpp"
 
 namespace harventa::app {
@@ -13,7 +14,7 @@ core::AppInfo build_app_info(const AppHandle& app) {
       .product_name = context.package_info.name,
       .version = core::format_semver(context.package_info.version),
       .identifier = context.config.identifier,
-      .build_channel = core::BuildChannel::release,
+      .build_channel = kDevelopmentBuild ? core::BuildChannel::dev : core::BuildChannel::release,
       .synthetic_data = false,
   };
 }

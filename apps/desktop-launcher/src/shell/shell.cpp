@@ -50,7 +50,7 @@ void create_view(Shell& shell) {
   if (shell.options.automation) allow_automation(shell);
 
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, kDevelopmentBuild);
+  webkit_settings_set_enable_developer_extras(settings, kDevFrontend);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   forbid_speculative_connections(settings);
   shell.view = WEBKIT_WEB_VIEW(g_object_new(
@@ -99,7 +99,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
   auto& shell = *new Shell(std::move(builder), std::move(context), options, *data_folder);
   const WindowConfig& window = shell.context.config.windows.front();
   shell.window_label = window.label;
-  if constexpr (kDevelopmentBuild) {
+  if constexpr (kDevFrontend) {
     shell.entry_url = shell.context.config.dev_url;
     shell.page_origin = *parse_origin(shell.entry_url);
   } else {
@@ -112,7 +112,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
   if (auto ready = shell.builder.setup(shell.app); !ready) {
     core::stop_program("error while setting up HARVENTA DESKTOP: " + ready.error());
   }
-  if constexpr (kDevelopmentBuild) {
+  if constexpr (kDevFrontend) {
     load_entry_page(shell);
   } else {
     install_network_lock(shell, load_entry_page);
