@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,13 @@ namespace {
 
 void app_main(const harventa::app::LaunchOptions& options) { harventa::app::run(options); }
 
+std::optional<std::uint16_t> read_port(std::string_view text) {
+  std::uint16_t port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size() || port == 0) return std::nullopt;
+  return port;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -20,6 +28,13 @@ int main(int argc, char** argv) {
       options.automation = true;
     } else if (arg == "--trace-startup") {
       options.trace_startup = true;
+    } else if (arg == "--service-port" && harventa::app::kLoopbackService && i + 1 < argc) {
+      options.service_port = read_port(argv[++i]);
+      if (!options.service_port) {
+        std::cerr << "harventa-desktop: --service-port needs a port number, not " << argv[i]
+                  << '\n';
+        return 2;
+      }
     } else {
       std::cerr << "harventa-desktop: unknown option " << arg << '\n';
       return 2;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,8 @@ struct LaunchOptions {
   bool automation = false;
   // Print the time from process start to the page's first render.
   bool trace_startup = false;
+  // Where the loopback service and site listen, when not on the build's port.
+  std::optional<std::uint16_t> service_port;
 };
 
 // The shell's configuration; created with its defaults (no command handled,
