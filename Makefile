@@ -1,15 +1,23 @@
 # The two entry points: `make run` and `make test`.
 PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
+# `make run` builds only the launcher and the dev service, in a development build of its own.
+RUN_PRESET ?= dev
+LOG := build/make.log
 
 .PHONY: bootstrap web configure build test check-layers test-native test-web test-e2e run format
 
 bootstrap:
-	scripts/bootstrap
+	@scripts/bootstrap
 
-# The page, built into apps/desktop-launcher/dist for the native build to embed.
-web: bootstrap
-	npm run build:web
+# The page, built into apps/desktop-launcher/dist for the native build to embed;
+# built again only when one of its sources changed.
+PAGE := apps/desktop-launcher/dist/index.html
+PAGE_SOURCES := $(shell find apps/desktop-launcher/web packages/ui -type f \
+                  -not -path '*/node_modules/*' 2>/dev/null) package-lock.json
+web: $(PAGE)
+$(PAGE): $(PAGE_SOURCES) | bootstrap
+	@scripts/quietly $(LOG) "building the page" npm run build:web
 
 configure: bootstrap web
 	cmake --preset $(PRESET)
@@ -34,8 +42,14 @@ test-e2e: build
 
 test: check-layers test-native test-web test-e2e
 
-run: build
-	scripts/run-launcher $(BUILD_DIR)
+# The launcher against the dev service on 127.0.0.1 (scripts/run-launcher). It
+# ends with make, also when make itself is stopped.
+run: bootstrap web
+	@[ -f build/$(RUN_PRESET)/CMakeCache.txt ] || \
+	  scripts/quietly $(LOG) "configuring build/$(RUN_PRESET)" cmake --preset $(RUN_PRESET)
+	@scripts/quietly $(LOG) "building the launcher and the dev service" \
+	  cmake --build --preset $(RUN_PRESET) --target harventa-desktop harventa-dev-service
+	@setpriv --pdeathsig TERM -- scripts/run-launcher build/$(RUN_PRESET)
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -1,0 +1,82 @@
+# Sourced by the scripts that start the launcher: a virtual display, a session
+# bus and a Secret Service, each started on request. Every process started here
+# ends with the script that sourced this file, even when that script is killed
+# without its clean-up (setpriv --pdeathsig). Their output goes to files in the
+# folder given, never to the terminal.
+
+# The processes started here, in the order they were started.
+session_service_pids=()
+
+# stop_session_services: ends them, the last started first, and waits for them.
+stop_session_services() {
+  local i
+  for ((i = ${#session_service_pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${session_service_pids[i]}" 2>/dev/null || true
+    wait "${session_service_pids[i]}" 2>/dev/null || true
+  done
+  session_service_pids=()
+}
+
+# wait_for_file FILE PID LOG: waits up to 10 s for FILE to have content while PID runs.
+wait_for_file() {
+  local file=$1 pid=$2 log=$3
+  for _ in $(seq 100); do
+    [ -s "$file" ] && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      cat "$log" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "$(basename "$0"): timed out waiting for $file" >&2
+  return 1
+}
+
+# start_xvfb DIR: Xvfb on a free display number; exports DISPLAY.
+start_xvfb() {
+  local dir=$1
+  setpriv --pdeathsig TERM -- Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  session_service_pids+=($!)
+  wait_for_file "$dir/display" $! "$dir/xvfb.log" || return 1
+  export DISPLAY=":$(cat "$dir/display")"
+}
+
+# start_session_bus DIR: a D-Bus session bus of its own; exports DBUS_SESSION_BUS_ADDRESS.
+start_session_bus() {
+  local dir=$1
+  setpriv --pdeathsig TERM -- dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$dir/bus-address" >"$dir/bus.log" 2>&1 &
+  session_service_pids+=($!)
+  wait_for_file "$dir/bus-address" $! "$dir/bus.log" || return 1
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+has_secret_service() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null |
+    grep -q "boolean true"
+}
+
+# start_keyring DIR PASSWORD: an unlocked gnome-keyring serving the Secret
+# Service on the session bus, its keyrings in $XDG_DATA_HOME/keyrings (created
+# with PASSWORD the first time, unlocked with it afterwards).
+start_keyring() {
+  local dir=$1 password=$2
+  printf '%s' "$password" |
+    setpriv --pdeathsig TERM -- gnome-keyring-daemon --foreground --unlock --components=secrets \
+      >"$dir/keyring.log" 2>&1 &
+  local pid=$!
+  session_service_pids+=("$pid")
+  for _ in $(seq 200); do
+    has_secret_service && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      cat "$dir/keyring.log" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo "$(basename "$0"): gnome-keyring did not start" >&2
+  return 1
+}
