@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "harventa/core/ipc_error.hpp"
+#include "commands/command_bodies.hpp"
 #include "lib/build_settings.hpp"
-#include "lib/command_names.hpp"
 
 namespace harventa::app {
 
@@ -21,15 +20,13 @@ core::AppInfo build_app_info(const AppHandle& app) {
 
 bool dispatch_command(AppHandle& app, InvokeCall& call) {
   if (call.command == "get_app_info") {
-    call.resolver.resolve(core::to_json(build_app_info(app)));
+    call.resolver.resolve_json(core::to_json_text(build_app_info(app)));
     return true;
   }
-  if (!is_command_name(call.command)) return false;
-  // The command bodies come with the launcher backend; until then every other
-  // command answers as a command-layer failure, on a runtime thread as they will.
-  app.runtime().spawn([call = std::move(call)]() mutable {
-    call.resolver.reject(core::to_json(core::ipc_error(core::IpcErrorCode::internal)));
-  });
+  const CommandBody body = command_body(call.command);
+  if (body == nullptr) return false;
+  app.runtime().spawn(
+      [&app, body, call = std::move(call)]() mutable { body(app, std::move(call)); });
   return true;
 }
 

@@ -33,7 +33,11 @@ void InvokeResolver::resolve_json(std::string json) {
 }
 
 void InvokeResolver::reject(const core::Json& error_payload) {
-  state_->answer(InvokeRejected{core::write_json(error_payload)});
+  reject_json(core::write_json(error_payload));
+}
+
+void InvokeResolver::reject_json(std::string error_payload) {
+  state_->answer(InvokeRejected{std::move(error_payload)});
 }
 
 void InvokeResolver::reject_text(std::string_view text) {

@@ -28,6 +28,7 @@ class InvokeResolver {
   void resolve(const core::Json& record);
   void resolve_json(std::string json);
   void reject(const core::Json& error_payload);
+  void reject_json(std::string error_payload);
   // A rejection with the shell's own text, which the page treats as internal.
   void reject_text(std::string_view text);
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "lib/app_handle.hpp"
+#include "lib/invoke.hpp"
+
+namespace harventa::app {
+
+// A command body: answers the call exactly once, from a runtime thread.
+using CommandBody = void (*)(AppHandle& app, InvokeCall call);
+
+// The body of one of the 25 commands the backend serves; null for any other name.
+CommandBody command_body(std::string_view command);
+
+}  // namespace harventa::app

@@ -1,0 +1,221 @@
+#include "commands/command_bodies.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "commands/customer_state.hpp"
+#include "commands/skeleton.hpp"
+#include "harventa/mock/demo_config.hpp"
+#include "lib/dispatcher.hpp"
+#include "testing/call_answer.hpp"
+
+namespace harventa::app {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kInternal = R"({"code":"internal","issues":[],"retryable":false})";
+
+struct Called {
+  bool resolved = false;
+  std::string json;  // the record, the error payload or the shell's text as a JSON string
+  Clock::duration took{};
+};
+
+// The demo configuration's backend (demo account, embedded data set,
+// simulated queue) behind the command layer, as set-up registers it.
+class CommandLayer : public testing::Test {
+ protected:
+  CommandLayer() {
+    app.manage(std::make_shared<CustomerState>());
+    app.manage(backend);
+  }
+
+  // Starts the call through the dispatcher; `wait` on the answer.
+  std::shared_ptr<CallAnswer> start(const std::string& command, const std::string& payload) {
+    auto answer = std::make_shared<CallAnswer>();
+    InvokeCall call{command, payload, "main", answer->resolver()};
+    EXPECT_TRUE(dispatch_command(app, call)) << command;
+    return answer;
+  }
+
+  Called call(const std::string& command, const std::string& payload = "{}") {
+    const auto started = Clock::now();
+    auto answer = start(command, payload);
+    const InvokeAnswer value = answer->wait();
+    const auto took = answer->answered_at() - started;
+    if (const auto* resolved = std::get_if<InvokeResolved>(&value)) {
+      return {true, resolved->json, took};
+    }
+    return {false, std::get<InvokeRejected>(value).json, took};
+  }
+
+  void set_latency(int ms) {
+    ASSERT_TRUE(call("update_dev_state", R"({"args":{"latency_ms":)" + std::to_string(ms) + "}}")
+                    .resolved);
+  }
+
+  AppContext context = build_app_context();
+  TaskRuntime runtime;
+  AppHandle app{context, runtime, "unused-data-folder"};
+  std::shared_ptr<BackendState> backend =
+      std::make_shared<BackendState>(mock::build_demo_launcher(mock::build_demo_config(
+          {.os_version = core::parse_dotted_version("10.0.26100").value()}, "/data/downloads",
+          std::make_unique<core::MonotonicClock>())));
+};
+
+bool is_shell_text(const Called& called) { return !called.resolved && called.json[0] == '"'; }
+bool is_error_payload(const Called& called) {
+  return !called.resolved && called.json.starts_with(R"({"code":)");
+}
+
+TEST_F(CommandLayer, EveryCommandReachesItsOperationAndAnswersItsRecordOrErrorPayload) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"get_session", "{}"},
+      {"sign_in", "{}"},
+      {"get_home", "{}"},
+      {"get_catalog", R"({"args":{}})"},
+      {"get_product", R"({"args":{"product_id":"demo-velluto-comp"}})"},
+      {"get_product_actions", R"({"args":{"product_id":"demo-velluto-comp"}})"},
+      {"get_library", "{}"},
+      {"list_announcements", "{}"},
+      {"claim_free_product", R"({"args":{"product_id":"demo-eco-free"}})"},
+      {"start_download", R"({"args":{"product_id":"demo-faro-eq"}})"},
+      {"pause_download", R"({"args":{"task_id":"no-such-task"}})"},
+      {"resume_download", R"({"args":{"task_id":"no-such-task"}})"},
+      {"retry_download", R"({"args":{"task_id":"no-such-task"}})"},
+      {"list_downloads", "{}"},
+      {"uninstall_product", R"({"args":{"product_id":"demo-faro-eq"}})"},
+      {"open_product", R"({"args":{"product_id":"demo-faro-eq"}})"},
+      {"open_external_link", R"({"args":{"url":"https://www.harventa.example/account"}})"},
+      {"get_settings", "{}"},
+      {"update_settings", R"({"args":{"channel":"beta"}})"},
+      {"get_dev_state", "{}"},
+      {"update_dev_state", R"({"args":{"offline":false}})"},
+      {"get_catalog_status", "{}"},
+      {"refresh_catalog", "{}"},
+      {"sign_out", "{}"},
+  };
+  for (const auto& [command, payload] : cases) {
+    const Called called = call(command, payload);
+    EXPECT_TRUE(called.resolved || is_error_payload(called)) << command << ": " << called.json;
+  }
+  EXPECT_EQ(call("get_session").json, R"({"state":"signed_out","simulated":true})");
+  const Called link = call("open_external_link", R"({"args":["https://www.harventa.example/a?b=1"]})");
+  EXPECT_EQ(link.json, R"({"url":"https://www.harventa.example/a?b=1","opened":false,"simulated":true})");
+}
+
+TEST_F(CommandLayer, CancelAnswersNullOrTheBackendsErrorPayload) {
+  const Called signed_in = call("sign_in");
+  ASSERT_TRUE(signed_in.resolved) << signed_in.json;
+  const Called started = call("start_download", R"({"args":{"product_id":"demo-faro-eq"}})");
+  ASSERT_TRUE(started.resolved) << started.json;
+  const std::string id = started.json.substr(started.json.find(R"("task_id":")") + 11);
+  const std::string task = id.substr(0, id.find('"'));
+  EXPECT_EQ(call("cancel_download", R"({"args":{"task_id":")" + task + R"("}})").json, "null");
+  EXPECT_EQ(call("cancel_download", R"({"args":{"task_id":")" + task + R"("}})").json,
+            R"({"code":"not_found","issues":[],"retryable":false})");
+}
+
+TEST_F(CommandLayer, ArgumentsAsObjectOrPositionalArrayAnswerAlike) {
+  const Called by_key = call("get_product", R"({"args":{"product_id":"demo-velluto-comp","x":1}})");
+  const Called by_position = call("get_product", R"({"args":["demo-velluto-comp"]})");
+  ASSERT_TRUE(by_key.resolved) << by_key.json;
+  EXPECT_EQ(by_key.json, by_position.json);
+  EXPECT_EQ(call("get_catalog", R"({"args":["verb"]})").json,
+            call("get_catalog", R"({"args":{"text":"verb"}})").json);
+}
+
+TEST_F(CommandLayer, MissingOrMalformedArgumentsAreTheShellsTextAndTouchNothing) {
+  const std::string before = call("get_dev_state").json;
+  for (const auto& [command, payload] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"get_product", "{}"},
+           {"get_product", R"({"args":"demo-velluto-comp"})"},
+           {"get_product", R"({"args":null})"},
+           {"get_product", R"({"args":{"product":"demo-velluto-comp"}})"},
+           {"get_product", "[1]"},
+           {"update_settings", R"({"args":{"channel":"nightly"}})"},
+           {"update_dev_state", R"({"args":{"offline":true,"latency_ms":"slow"}})"},
+           {"update_dev_state", R"({"args":{"offline":true,"latency_ms":-1}})"},
+       }) {
+    const Called called = call(command, payload);
+    EXPECT_TRUE(is_shell_text(called)) << command << " " << payload << ": " << called.json;
+    EXPECT_NE(called.json.find(command), std::string::npos) << called.json;
+  }
+  EXPECT_EQ(call("get_dev_state").json, before);
+}
+
+TEST_F(CommandLayer, CommandsWithoutInputIgnoreWhateverThePayloadHolds) {
+  const std::string plain = call("get_session").json;
+  for (const char* payload : {R"({"args":5})", R"({"args":"x"})", R"({"args":null})", "[]", "7"}) {
+    EXPECT_EQ(call("get_session", payload).json, plain) << payload;
+  }
+}
+
+TEST_F(CommandLayer, TheBackendsErrorPayloadArrivesUnchangedWithItsIssues) {
+  const Called refused = call("update_settings", R"({"args":{"bandwidth_limit_kbps":10000001}})");
+  EXPECT_EQ(refused.json,
+            R"({"code":"invalid_input","issues":[{"code":"invalid_value","offset":null,)"
+            R"("pointer":"/bandwidth_limit_kbps"}],"retryable":false})");
+  EXPECT_EQ(call("get_product", R"({"args":["no-such-product"]})").json,
+            R"({"code":"not_found","issues":[],"retryable":false})");
+}
+
+TEST_F(CommandLayer, WithoutTheBackendStateEveryBodyRefusesWithTheShellsText) {
+  AppHandle bare{context, runtime, "unused-data-folder"};
+  CallAnswer answer;
+  InvokeCall call{"get_settings", "{}", "main", answer.resolver()};
+  ASSERT_TRUE(dispatch_command(bare, call));
+  EXPECT_EQ(std::get<InvokeRejected>(answer.wait()).json,
+            R"("state not managed for field `backend` on command `get_settings`")");
+}
+
+TEST_F(CommandLayer, TheLatencyIsSleptWithoutHoldingTheBackendLock) {
+  set_latency(400);
+  auto sleeping = start("get_settings", "{}");
+  std::this_thread::sleep_for(50ms);
+  const auto asked = Clock::now();
+  EXPECT_TRUE(backend->with_backend([](mock::LauncherBackend&) { return true; }));
+  EXPECT_LT(Clock::now() - asked, 100ms) << "the lock was held during the sleep";
+  EXPECT_FALSE(sleeping->answered());
+  EXPECT_TRUE(std::holds_alternative<InvokeResolved>(sleeping->wait()));
+}
+
+TEST_F(CommandLayer, OverlappingCallsSleepSideBySide) {
+  set_latency(400);
+  const auto first_started = Clock::now();
+  auto first = start("get_settings", "{}");
+  std::this_thread::sleep_for(200ms);
+  const auto second_started = Clock::now();
+  auto second = start("list_downloads", "[]");
+  EXPECT_GE(first->answered_at() - first_started, 400ms);
+  const auto second_took = second->answered_at() - second_started;
+  EXPECT_GE(second_took, 400ms);
+  EXPECT_LT(second_took, 700ms) << "the second call waited for the first";
+}
+
+TEST_F(CommandLayer, AChangeOfLatencyIsSleptFromTheNextCallOn) {
+  const Called change = call("update_dev_state", R"({"args":{"latency_ms":300}})");
+  EXPECT_LT(change.took, 250ms);
+  EXPECT_GE(call("get_settings").took, 300ms);
+}
+
+TEST_F(CommandLayer, AnOperationThatThrowsPoisonsTheLockForItselfAndEveryLaterCall) {
+  set_latency(2000);
+  const Outcome failed = run_locked(
+      *backend, [](mock::LauncherBackend&) -> Outcome { throw std::runtime_error("broken"); });
+  EXPECT_EQ(failed, std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
+
+  const Called later = call("get_settings");
+  EXPECT_EQ(later.json, kInternal);
+  EXPECT_LT(later.took, 500ms) << "a poisoned lock counts the latency as zero";
+  EXPECT_EQ(call("update_dev_state", R"({"args":{"latency_ms":0}})").json, kInternal);
+}
+
+}  // namespace
+}  // namespace harventa::app
