@@ -3,10 +3,15 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <optional>
+#include <span>
 
 #include "harventa/core/stop_program.hpp"
+#include "launch_options.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace harventa::app {
@@ -66,8 +71,26 @@ void run_with(RunHooks hooks, LaunchOptions options) {
   }
 }
 
-void run(LaunchOptions options) {
-  run_with({dispatch_command, handle_media_request, setup_app, build_app_context}, options);
+void run(LaunchOptions options, Configuration configuration) {
+  SetupHook setup = setup_demo_app;
+  if (configuration == Configuration::web_account) {
+    setup = [addresses = service_addresses(options.service_port)](AppHandle& app) {
+      return setup_app(app, addresses);
+    };
+  }
+  run_with({dispatch_command, handle_media_request, std::move(setup), build_app_context}, options);
+}
+
+int launcher_main(int argc, char** argv, Configuration configuration) {
+  auto options = read_launch_options(std::span<char* const>(argv + 1, argv + argc));
+  if (!options) {
+    std::cerr << "harventa-desktop: " << options.error() << '\n';
+    return 2;
+  }
+  run(*options, configuration);
+  // No shut-down step: the other threads end with the process.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace harventa::app

@@ -18,7 +18,14 @@ struct RunHooks {
 // A write to a closed pipe fails instead of ending the process.
 void run_with(RunHooks hooks, LaunchOptions options);
 
+// What set-up builds: the web account on the service, or the demo configuration.
+enum class Configuration { web_account, demo };
+
 // The program's run routine with its own hooks.
-void run(LaunchOptions options);
+void run(LaunchOptions options, Configuration configuration);
+
+// The process entry of the launchers: reads the switches, runs, and ends the
+// process (status 2 for a switch it does not take).
+int launcher_main(int argc, char** argv, Configuration configuration);
 
 }  // namespace harventa::app

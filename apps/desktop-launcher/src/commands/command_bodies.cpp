@@ -18,9 +18,9 @@ template <class Call>
 void without_args(AppHandle& app, InvokeCall call, Call operation) {
   auto backend = look_up<BackendState>(app, call, "backend");
   if (!backend) return;
-  call_backend(app.runtime(), std::move(backend),
-               [operation](LauncherBackend& b) { return encode(operation(b)); },
-               std::move(call.resolver));
+  call_backend(
+      app.runtime(), std::move(backend),
+      [operation](LauncherBackend& b) { return encode(operation(b)); }, std::move(call.resolver));
 }
 
 // A command with input: `args` is read before the backend is touched.
@@ -30,11 +30,12 @@ void with_args(AppHandle& app, InvokeCall call, ArgsReader<Args> read, Call oper
   if (!backend) return;
   auto args = read_args(call, read);
   if (!args) return;
-  call_backend(app.runtime(), std::move(backend),
-               [operation, args = std::move(*args)](LauncherBackend& b) {
-                 return encode(operation(b, args));
-               },
-               std::move(call.resolver));
+  call_backend(
+      app.runtime(), std::move(backend),
+      [operation, args = std::move(*args)](LauncherBackend& b) {
+        return encode(operation(b, args));
+      },
+      std::move(call.resolver));
 }
 
 using core::ProductArgs;
@@ -100,9 +101,8 @@ const std::array<std::pair<std::string_view, CommandBody>, 25> kBodies = {{
      }},
     {"pause_download",
      [](AppHandle& app, InvokeCall call) {
-       with_args(app, std::move(call), kTask, [](LauncherBackend& b, const TaskArgs& a) {
-         return b.pause_download(a.task_id);
-       });
+       with_args(app, std::move(call), kTask,
+                 [](LauncherBackend& b, const TaskArgs& a) { return b.pause_download(a.task_id); });
      }},
     {"resume_download",
      [](AppHandle& app, InvokeCall call) {
@@ -118,9 +118,8 @@ const std::array<std::pair<std::string_view, CommandBody>, 25> kBodies = {{
      }},
     {"retry_download",
      [](AppHandle& app, InvokeCall call) {
-       with_args(app, std::move(call), kTask, [](LauncherBackend& b, const TaskArgs& a) {
-         return b.retry_download(a.task_id);
-       });
+       with_args(app, std::move(call), kTask,
+                 [](LauncherBackend& b, const TaskArgs& a) { return b.retry_download(a.task_id); });
      }},
     {"list_downloads",
      [](AppHandle& app, InvokeCall call) {

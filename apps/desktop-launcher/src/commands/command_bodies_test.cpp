@@ -56,17 +56,16 @@ class CommandLayer : public testing::Test {
   }
 
   void set_latency(int ms) {
-    ASSERT_TRUE(call("update_dev_state", R"({"args":{"latency_ms":)" + std::to_string(ms) + "}}")
-                    .resolved);
+    ASSERT_TRUE(
+        call("update_dev_state", R"({"args":{"latency_ms":)" + std::to_string(ms) + "}}").resolved);
   }
 
   AppContext context = build_app_context();
   TaskRuntime runtime;
   AppHandle app{context, runtime, "unused-data-folder"};
-  std::shared_ptr<BackendState> backend =
-      std::make_shared<BackendState>(mock::build_demo_launcher(mock::build_demo_config(
-          {.os_version = core::parse_dotted_version("10.0.26100").value()}, "/data/downloads",
-          std::make_unique<core::MonotonicClock>())));
+  std::shared_ptr<BackendState> backend = std::make_shared<BackendState>(mock::build_demo_launcher(
+      mock::build_demo_config({.os_version = core::parse_dotted_version("10.0.26100").value()},
+                              "/data/downloads", std::make_unique<core::MonotonicClock>())));
 };
 
 bool is_shell_text(const Called& called) { return !called.resolved && called.json[0] == '"'; }
@@ -106,8 +105,10 @@ TEST_F(CommandLayer, EveryCommandReachesItsOperationAndAnswersItsRecordOrErrorPa
     EXPECT_TRUE(called.resolved || is_error_payload(called)) << command << ": " << called.json;
   }
   EXPECT_EQ(call("get_session").json, R"({"state":"signed_out","simulated":true})");
-  const Called link = call("open_external_link", R"({"args":["https://www.harventa.example/a?b=1"]})");
-  EXPECT_EQ(link.json, R"({"url":"https://www.harventa.example/a?b=1","opened":false,"simulated":true})");
+  const Called link =
+      call("open_external_link", R"({"args":["https://www.harventa.example/a?b=1"]})");
+  EXPECT_EQ(link.json,
+            R"({"url":"https://www.harventa.example/a?b=1","opened":false,"simulated":true})");
 }
 
 TEST_F(CommandLayer, CancelAnswersNullOrTheBackendsErrorPayload) {

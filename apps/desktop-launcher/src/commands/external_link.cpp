@@ -42,15 +42,15 @@ void open_external_link(AppHandle& app, InvokeCall call) {
     reject_call(call.resolver, core::ipc_error(core::IpcErrorCode::not_allowed));
     return;
   }
-  app.runtime().spawn_blocking(
-      [browser = customer->browser, url = std::move(args->url), resolver = call.resolver]() mutable {
-        if (!opened_in_browser(browser.get(), url)) {
-          reject_call(resolver, core::ipc_error(core::IpcErrorCode::internal));
-          return;
-        }
-        resolver.resolve_json(
-            core::to_json_text(core::OpenLinkResult{.url = url, .opened = true, .simulated = false}));
-      });
+  app.runtime().spawn_blocking([browser = customer->browser, url = std::move(args->url),
+                                resolver = call.resolver]() mutable {
+    if (!opened_in_browser(browser.get(), url)) {
+      reject_call(resolver, core::ipc_error(core::IpcErrorCode::internal));
+      return;
+    }
+    resolver.resolve_json(
+        core::to_json_text(core::OpenLinkResult{.url = url, .opened = true, .simulated = false}));
+  });
 }
 
 }  // namespace harventa::app

@@ -53,8 +53,8 @@ Outcome run_locked(BackendState& backend, const Operation& operation) {
       std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
 }
 
-void call_backend(TaskRuntime& runtime, std::shared_ptr<BackendState> backend,
-                  Operation operation, InvokeResolver resolver) {
+void call_backend(TaskRuntime& runtime, std::shared_ptr<BackendState> backend, Operation operation,
+                  InvokeResolver resolver) {
   auto finish = [backend, operation = std::move(operation), resolver]() mutable {
     answer_call(resolver, run_locked(*backend, operation));
   };

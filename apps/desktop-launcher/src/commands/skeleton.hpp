@@ -82,7 +82,7 @@ Outcome run_locked(BackendState& backend, const Operation& operation);
 // The skeleton from the latency on: the latency read under the lock is slept
 // on the blocking pool with no lock held (no job when it is zero), then the
 // operation runs under the lock and the call is answered with its outcome.
-void call_backend(TaskRuntime& runtime, std::shared_ptr<BackendState> backend,
-                  Operation operation, InvokeResolver resolver);
+void call_backend(TaskRuntime& runtime, std::shared_ptr<BackendState> backend, Operation operation,
+                  InvokeResolver resolver);
 
 }  // namespace harventa::app

@@ -6,6 +6,7 @@
 
 #include "lib/app_handle.hpp"
 #include "lib/invoke.hpp"
+#include "lib/service_addresses.hpp"
 #include "lib/uri_scheme.hpp"
 
 namespace harventa::app {
@@ -21,7 +22,14 @@ using SetupHook = std::function<std::expected<void, std::string>(AppHandle&)>;
 // Serves the media scheme.
 void handle_media_request(AppHandle& app, UriSchemeRequest request, UriSchemeResponder responder);
 
-// Builds and registers the long-lived states.
-std::expected<void, std::string> setup_app(AppHandle& app);
+// Builds every long-lived object and registers the states media, customer and
+// backend: the catalog of the service, the web account's store and real
+// package downloads (or, without site sign-in settings, no account and the
+// simulated queue).
+std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresses& addresses);
+
+// The demo configuration: no cloud pieces, the demo account, the embedded data
+// set at its fixed instant and the simulated download queue; no media state.
+std::expected<void, std::string> setup_demo_app(AppHandle& app);
 
 }  // namespace harventa::app
