@@ -4,8 +4,9 @@
 //   OUT/catalog/media/<sha256>.png                  a placeholder image per reference
 //   OUT/packages/<product id>.run                   a small installer per product
 //   OUT/library.json                                the demo account's entitlements as library items
-// Each Windows build of a release names its product's installer (size and SHA-256), so the
-// launcher downloads, verifies and runs it; the installer puts a .vst3 bundle in $HOME/.vst3.
+// Each Windows build of a release becomes its product's installer program (format, size and
+// SHA-256), so the launcher downloads, verifies and runs it; the installer puts a .vst3 bundle
+// in $HOME/.vst3.
 // The output depends only on the input: the same data set gives the same files.
 import { createHash } from "node:crypto";
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -114,6 +115,7 @@ for (const name of jsonFiles(join(source, "releases"))) {
   const pkg = products.get(release.product_id)?.package;
   for (const artifact of release.artifacts ?? []) {
     if (pkg && artifact.os === "windows") {
+      artifact.format = "exe";
       artifact.size_bytes = pkg.size;
       artifact.sha256 = pkg.sha256;
     }

@@ -1,6 +1,6 @@
 // Starts WebKitWebDriver and the launcher under it, in the display and the
 // session bus that scripts/test-e2e prepares.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { createServer } from "node:net";
@@ -82,7 +82,7 @@ function isRunning(pid) {
 }
 
 /** Starts the launcher in a new WebDriver session; the session drives its window `main`. */
-export async function launch(driver) {
+export async function launch(driver, { binary = launcherBinary, args = [] } = {}) {
   const runDir = await mkdtemp(join(tmpdir(), "hvt-e2e-run-"));
   let browser;
   try {
@@ -95,7 +95,7 @@ export async function launch(driver) {
         "wdio:enforceWebDriverClassic": true,
         "webkitgtk:browserOptions": {
           binary: join(here, "run-recorded.sh"),
-          args: [runDir, launcherBinary, automationSwitch],
+          args: [runDir, binary, automationSwitch, ...args],
         },
       },
     });
@@ -132,5 +132,45 @@ export async function connectionCounter() {
     port: server.address().port,
     connections: () => connections,
     close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+const repository = join(here, "../../..");
+
+/**
+ * The demo data set as the dev service serves it (scripts/dev-catalog.mjs) in a fresh
+ * folder, and harventa-dev-service on a free port of 127.0.0.1 serving it; sign-in is
+ * approved at once.
+ */
+export async function startDevService() {
+  const folder = await mkdtemp(join(tmpdir(), "hvt-e2e-service-"));
+  const built = spawnSync(process.execPath, [join(repository, "scripts/dev-catalog.mjs"), folder], {
+    encoding: "utf8",
+  });
+  if (built.status !== 0) throw new Error(`dev-catalog failed: ${built.stderr}`);
+  const program = join(process.env.HVT_BUILD_DIR ?? "", "libs/harventa-cloud/test-service/harventa-dev-service");
+  const service = spawn(
+    "setpriv",
+    ["--pdeathsig", "TERM", "--", program, join(folder, "catalog"), "--port", "0",
+     "--packages", join(folder, "packages"), "--library", join(folder, "library.json")],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  let output = "";
+  service.stdout.on("data", (chunk) => (output += chunk));
+  const base = await waitFor("the dev service", async () => {
+    if (service.exitCode !== null) throw new Error(`the dev service ended with ${service.exitCode}`);
+    return output.match(/^serving .* at (http:\/\/127\.0\.0\.1:\d+)$/m)?.[1];
+  });
+  return {
+    base,
+    port: Number(base.split(":").at(-1)),
+    folder,
+    async stop() {
+      if (service.exitCode === null) {
+        service.kill("SIGTERM");
+        await new Promise((resolve) => service.once("exit", resolve));
+      }
+      await rm(folder, { recursive: true, force: true });
+    },
   };
 }
