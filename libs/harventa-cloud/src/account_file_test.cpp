@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "testing/fake_protector.hpp"
+#include "harventa/cloud/testing/fake_protector.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/raw_http.hpp"
+#include "harventa/cloud/testing/raw_http.hpp"
 
 namespace harventa::cloud {
 namespace {

@@ -7,10 +7,10 @@
 #include "harventa/cloud/testing/catalog_fixtures.hpp"
 #include "harventa/cloud/testing/catalog_folder.hpp"
 #include "harventa/cloud/testing/cloud_routes.hpp"
+#include "harventa/cloud/testing/raw_http.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
 #include "harventa/core/hash.hpp"
-#include "testing/raw_http.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {

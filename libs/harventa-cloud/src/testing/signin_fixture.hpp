@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "harventa/cloud/account_store.hpp"
+#include "harventa/cloud/testing/fake_protector.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
+#include "harventa/cloud/testing/test_browser.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
-#include "testing/fake_protector.hpp"
-#include "testing/test_browser.hpp"
 
 namespace harventa::cloud::test_support {
 

@@ -1,4 +1,4 @@
-#include "testing/raw_http.hpp"
+#include "harventa/cloud/testing/raw_http.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

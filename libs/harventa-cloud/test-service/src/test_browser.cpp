@@ -1,8 +1,8 @@
-#include "testing/test_browser.hpp"
+#include "harventa/cloud/testing/test_browser.hpp"
 
 #include <charconv>
 
-#include "testing/raw_http.hpp"
+#include "harventa/cloud/testing/raw_http.hpp"
 
 namespace harventa::cloud::test_support {
 
