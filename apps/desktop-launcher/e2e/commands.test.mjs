@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { launch, launcherBinary, startDevService, startDriver } from "./harness.mjs";
+import { demoLauncherBinary, launch, startDevService, startDriver } from "./harness.mjs";
 
 const COMMANDS = [
   "get_app_info", "get_session", "sign_in", "sign_out", "get_home", "get_catalog", "get_product",
@@ -220,13 +220,12 @@ describe("every command against the dev service", () => {
 });
 
 describe("the demo configuration", () => {
-  const demoBinary = launcherBinary.replace(/harventa-desktop$/, "harventa-desktop-demo");
   let driver;
   let app;
 
   before(async () => {
     driver = await startDriver();
-    app = await launch(driver, { binary: demoBinary });
+    app = await launch(driver, { binary: demoLauncherBinary });
   });
 
   after(async () => {

@@ -13,6 +13,8 @@ import { remote } from "webdriverio";
 const here = dirname(fileURLToPath(import.meta.url));
 
 export const launcherBinary = process.env.HVT_LAUNCHER ?? "";
+/** The launcher on the demo configuration: demo account, embedded data set, simulated downloads. */
+export const demoLauncherBinary = launcherBinary.replace(/harventa-desktop$/, "harventa-desktop-demo");
 export const automationSwitch = "--automation";
 
 if (!launcherBinary || !existsSync(launcherBinary)) {

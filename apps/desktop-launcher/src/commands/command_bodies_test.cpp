@@ -7,11 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "commands/customer_state.hpp"
 #include "commands/skeleton.hpp"
-#include "harventa/mock/demo_config.hpp"
-#include "lib/dispatcher.hpp"
-#include "testing/call_answer.hpp"
+#include "testing/command_layer.hpp"
 
 namespace harventa::app {
 namespace {
@@ -19,54 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kInternal = R"({"code":"internal","issues":[],"retryable":false})";
-
-struct Called {
-  bool resolved = false;
-  std::string json;  // the record, the error payload or the shell's text as a JSON string
-  Clock::duration took{};
-};
-
-// The demo configuration's backend (demo account, embedded data set,
-// simulated queue) behind the command layer, as set-up registers it.
-class CommandLayer : public testing::Test {
- protected:
-  CommandLayer() {
-    app.manage(std::make_shared<CustomerState>());
-    app.manage(backend);
-  }
-
-  // Starts the call through the dispatcher; `wait` on the answer.
-  std::shared_ptr<CallAnswer> start(const std::string& command, const std::string& payload) {
-    auto answer = std::make_shared<CallAnswer>();
-    InvokeCall call{command, payload, "main", answer->resolver()};
-    EXPECT_TRUE(dispatch_command(app, call)) << command;
-    return answer;
-  }
-
-  Called call(const std::string& command, const std::string& payload = "{}") {
-    const auto started = Clock::now();
-    auto answer = start(command, payload);
-    const InvokeAnswer value = answer->wait();
-    const auto took = answer->answered_at() - started;
-    if (const auto* resolved = std::get_if<InvokeResolved>(&value)) {
-      return {true, resolved->json, took};
-    }
-    return {false, std::get<InvokeRejected>(value).json, took};
-  }
-
-  void set_latency(int ms) {
-    ASSERT_TRUE(
-        call("update_dev_state", R"({"args":{"latency_ms":)" + std::to_string(ms) + "}}").resolved);
-  }
-
-  AppContext context = build_app_context();
-  TaskRuntime runtime;
-  AppHandle app{context, runtime, "unused-data-folder"};
-  std::shared_ptr<BackendState> backend = std::make_shared<BackendState>(mock::build_demo_launcher(
-      mock::build_demo_config({.os_version = core::parse_dotted_version("10.0.26100").value()},
-                              "/data/downloads", std::make_unique<core::MonotonicClock>())));
-};
+using CommandLayer = CommandLayerTest;
 
 bool is_shell_text(const Called& called) { return !called.resolved && called.json[0] == '"'; }
 bool is_error_payload(const Called& called) {
