@@ -50,10 +50,10 @@ class WithAccountStore : public CommandLayerTest {
   ~WithAccountStore() override { browser->last_page(); }
 
   std::shared_ptr<cloud::AccountStore> open_store(std::vector<std::uint16_t> ports) {
-    auto store = cloud::load_account_store(
-        cloud::SiteSignInConfig{service.base_url(), std::move(ports)},
-        cloud::new_api_client(service.base_url()).value(), browser, protector, folder.path(),
-        {.sign_in_wait = 1500ms, .now = {}});
+    auto store =
+        cloud::load_account_store(cloud::SiteSignInConfig{service.base_url(), std::move(ports)},
+                                  cloud::new_api_client(service.base_url()).value(), browser,
+                                  protector, folder.path(), {.sign_in_wait = 1500ms, .now = {}});
     EXPECT_TRUE(store);
     return store.value_or(nullptr);
   }
@@ -79,8 +79,10 @@ TEST_F(WithAccountStore, ABrowserSignInThatFailsIsAnsweredAtOnceWithoutTheBacken
   EXPECT_EQ(denied.json, kNotSignedIn);
   EXPECT_LT(denied.took, 1500ms) << "no latency before the answer";
   EXPECT_EQ(browser->opened().size(), 1u);
-  const auto session = backend->with_backend([](mock::LauncherBackend& b) { return b.get_session(); });
-  EXPECT_TRUE(std::holds_alternative<core::SessionSignedOut>(session.value())) << "backend untouched";
+  const auto session =
+      backend->with_backend([](mock::LauncherBackend& b) { return b.get_session(); });
+  EXPECT_TRUE(std::holds_alternative<core::SessionSignedOut>(session.value()))
+      << "backend untouched";
 }
 
 TEST_F(WithAccountStore, ASuccessfulBrowserSignInGoesOnToTheBackendAfterTheLatency) {
