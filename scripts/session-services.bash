@@ -17,18 +17,20 @@ stop_session_services() {
   session_service_pids=()
 }
 
-# wait_for_file FILE PID LOG: waits up to 10 s for FILE to have content while PID runs.
-wait_for_file() {
-  local file=$1 pid=$2 log=$3
+# wait_until PID LOG WHAT COMMAND...: waits up to 10 s for COMMAND to succeed
+# while PID runs; shows LOG when PID ends first.
+wait_until() {
+  local pid=$1 log=$2 what=$3
+  shift 3
   for _ in $(seq 100); do
-    [ -s "$file" ] && return 0
+    "$@" && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       cat "$log" >&2
       return 1
     fi
     sleep 0.1
   done
-  echo "$(basename "$0"): timed out waiting for $file" >&2
+  echo "$(basename "$0"): timed out waiting for $what" >&2
   return 1
 }
 
@@ -38,7 +40,7 @@ start_xvfb() {
   setpriv --pdeathsig TERM -- Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   session_service_pids+=($!)
-  wait_for_file "$dir/display" $! "$dir/xvfb.log" || return 1
+  wait_until $! "$dir/xvfb.log" Xvfb test -s "$dir/display" || return 1
   export DISPLAY=":$(cat "$dir/display")"
 }
 
@@ -48,7 +50,7 @@ start_session_bus() {
   setpriv --pdeathsig TERM -- dbus-daemon --session --nofork --nopidfile --print-address=3 \
     3>"$dir/bus-address" >"$dir/bus.log" 2>&1 &
   session_service_pids+=($!)
-  wait_for_file "$dir/bus-address" $! "$dir/bus.log" || return 1
+  wait_until $! "$dir/bus.log" "the session bus" test -s "$dir/bus-address" || return 1
   DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus-address")
   export DBUS_SESSION_BUS_ADDRESS
 }
@@ -67,16 +69,6 @@ start_keyring() {
   printf '%s' "$password" |
     setpriv --pdeathsig TERM -- gnome-keyring-daemon --foreground --unlock --components=secrets \
       >"$dir/keyring.log" 2>&1 &
-  local pid=$!
-  session_service_pids+=("$pid")
-  for _ in $(seq 200); do
-    has_secret_service && return 0
-    if ! kill -0 "$pid" 2>/dev/null; then
-      cat "$dir/keyring.log" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-  echo "$(basename "$0"): gnome-keyring did not start" >&2
-  return 1
+  session_service_pids+=($!)
+  wait_until $! "$dir/keyring.log" gnome-keyring has_secret_service
 }

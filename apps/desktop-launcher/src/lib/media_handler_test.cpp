@@ -14,44 +14,12 @@
 #include "harventa/core/hash.hpp"
 #include "harventa/testing/files.hpp"
 #include "lib/hooks.hpp"
+#include "testing/call_answer.hpp"
 
 namespace harventa::app {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The one answer of a request, and the thread that gave it.
-class SchemeAnswer {
- public:
-  UriSchemeResponder responder() {
-    return UriSchemeResponder([this](UriSchemeResponse response) {
-      std::lock_guard lock(mutex_);
-      response_ = std::move(response);
-      thread_ = std::this_thread::get_id();
-      arrived_.notify_all();
-    });
-  }
-  bool answered() {
-    std::lock_guard lock(mutex_);
-    return response_.has_value();
-  }
-  UriSchemeResponse wait() {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, 10s, [&] { return response_.has_value(); });
-    return response_.value();
-  }
-  std::thread::id thread() {
-    wait();
-    std::lock_guard lock(mutex_);
-    return thread_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::optional<UriSchemeResponse> response_;
-  std::thread::id thread_;
-};
 
 std::string reference_of(std::string_view bytes, std::string_view extension) {
   return core::hex_lower(core::sha256_bytes(bytes)) + "." + std::string(extension);

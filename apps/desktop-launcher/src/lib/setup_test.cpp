@@ -60,7 +60,8 @@ TEST_F(SetUp, WithSiteSettingsTheWebAccountAndEveryStateAreThere) {
 }
 
 TEST_F(SetUp, WithoutUsableSiteSettingsNobodyCanSignIn) {
-  for (const char* site_base : {"https://www.harventa.example/?next", "http://www.harventa.example"}) {
+  for (const char* site_base :
+       {"https://www.harventa.example/?next", "http://www.harventa.example"}) {
     test_support::TempFolder data;
     AppHandle fresh{context, runtime, data.path()};
     ASSERT_TRUE(setup_app(fresh, {service.base_url(), site_base})) << site_base;
@@ -88,7 +89,8 @@ TEST_F(SetUp, TheDemoConfigurationSignsInTheDemoAccountWithoutCloudPieces) {
   ASSERT_TRUE(setup_demo_app(app));
   EXPECT_FALSE(app.state<cloud::MediaCache>());
   EXPECT_FALSE(app.state<CustomerState>()->store);
-  EXPECT_EQ(call("sign_in"), R"({"state":"signed_in","display_name":"Utente demo","simulated":true})");
+  EXPECT_EQ(call("sign_in"),
+            R"({"state":"signed_in","display_name":"Utente demo","simulated":true})");
   EXPECT_EQ(service.requests().size(), 0u);
 }
 
