@@ -63,10 +63,13 @@ std::expected<mock::PackageDownloadConfig, std::string> build_package_download_c
   return config;
 }
 
-// The demo configuration's defaults, with the downloads folder it reports.
+// The demo configuration's defaults, with the downloads folder it reports; its
+// clock starts once the host is known.
 mock::DemoConfig demo_config(const fs::path& data_folder) {
-  return mock::build_demo_config(detect_host_or_default(), (data_folder / "downloads").string(),
-                                 std::make_unique<core::MonotonicClock>());
+  core::HostInfo host = detect_host_or_default();
+  auto clock = std::make_unique<core::MonotonicClock>();
+  return mock::build_demo_config(std::move(host), (data_folder / "downloads").string(),
+                                 std::move(clock));
 }
 
 void register_backend(AppHandle& app, mock::DemoConfig config) {
