@@ -83,6 +83,9 @@ function isRunning(pid) {
   }
 }
 
+// The wrapper may still be writing the launcher's exit status into the folder as it goes.
+const removeRunFolder = (runDir) => rm(runDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
+
 /** Starts the launcher in a new WebDriver session; the session drives its window `main`. */
 export async function launch(driver, { binary = launcherBinary, args = [] } = {}) {
   const runDir = await mkdtemp(join(tmpdir(), "hvt-e2e-run-"));
@@ -111,13 +114,13 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
       async end() {
         await browser.deleteSession().catch(() => {});
         if (isRunning(pid)) process.kill(pid, "SIGTERM");
-        await rm(runDir, { recursive: true, force: true });
+        await removeRunFolder(runDir);
       },
     };
   } catch (error) {
     // A launch that fails half-way leaves no session and no run folder behind.
     await browser?.deleteSession().catch(() => {});
-    await rm(runDir, { recursive: true, force: true });
+    await removeRunFolder(runDir);
     throw error;
   }
 }
