@@ -23,6 +23,7 @@ export type { AppearancePickerProps } from "./appearance/AppearancePicker";
 export { ICONS } from "./kit/icons";
 export type { IconName } from "./kit/icons";
 export { tintOf } from "./kit/art";
+export { initialsOf, monogramOf } from "./kit/initials";
 export { Icon } from "./kit/Icon";
 export type { IconProps, IconSize } from "./kit/Icon";
 export { Badge, Button, IconButton, Spinner, StatusPill } from "./kit/Button";
@@ -55,3 +56,39 @@ export { CheckGroup, Field, RadioGroup, SearchField, SelectField, SwitchRow } fr
 export type { CheckGroupProps, FieldProps, Option, RadioGroupProps, SearchFieldProps, SelectFieldProps, SwitchRowProps } from "./forms/fields";
 export { ConfirmDialog } from "./forms/ConfirmDialog";
 export type { ConfirmDialogProps } from "./forms/ConfirmDialog";
+
+export { AppShell, MAIN_ID, SyntheticBanner } from "./layout/AppShell";
+export type { AppShellProps } from "./layout/AppShell";
+export { NavList } from "./layout/NavList";
+export type { NavItem, NavListProps } from "./layout/NavList";
+export { CardGrid, Cluster, FilterBar, KeyValueList, Page, Panel, Section, Stack } from "./layout/blocks";
+export type { CardGridProps, ClusterProps, FilterBarProps, Gap, KeyValueItem, PageProps, PanelProps, SectionProps } from "./layout/blocks";
+export { Profile } from "./layout/Profile";
+export type { ProfileProps } from "./layout/Profile";
+
+export { ExternalLink } from "./content/ExternalLink";
+export type { ExternalLinkProps } from "./content/ExternalLink";
+export { RichTextView } from "./content/RichTextView";
+export { DataTable } from "./content/DataTable";
+export type { Column, DataTableProps } from "./content/DataTable";
+export { Tabs } from "./content/Tabs";
+export type { Tab, TabsProps } from "./content/Tabs";
+export { VirtualGrid } from "./content/VirtualGrid";
+export type { VirtualGridProps } from "./content/VirtualGrid";
+export { ArtGlow, PlaceholderArt, ProductArt } from "./content/art";
+export type { ArtGlowProps, ArtVariant, PlaceholderArtProps } from "./content/art";
+
+export { AnnouncementAction, AnnouncementCard, AnnouncementKindBadge } from "./announcements/AnnouncementCard";
+export type { AnnouncementLinks } from "./announcements/AnnouncementCard";
+export { HeroCarousel } from "./announcements/HeroCarousel";
+
+export { ProductBadges, StateBadge, useReasonText } from "./product/badges";
+export { ProductActionsView } from "./product/ProductActionsView";
+export type { ProductActionsViewProps, ProductCommand } from "./product/ProductActionsView";
+export { ProductCardView } from "./product/ProductCardView";
+export type { ProductCardViewProps } from "./product/ProductCardView";
+export { ProductTile, ProductTiles } from "./product/ProductTiles";
+export { Gallery } from "./product/Gallery";
+export type { GalleryProps } from "./product/Gallery";
+export { ProductDetailView } from "./product/ProductDetailView";
+export type { ProductDetailViewProps } from "./product/ProductDetailView";
