@@ -28,5 +28,6 @@ export default defineConfig({
   test: {
     name: "web",
     environment: "jsdom",
+    setupFiles: ["./src/testSetup.ts"],
   },
 });

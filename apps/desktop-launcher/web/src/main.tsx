@@ -1,5 +1,4 @@
 import "@harventa/ui/styles.css";
-import "./styles.css";
 import { mountLauncher } from "./bootstrap";
 
 mountLauncher(document.getElementById("root"));

@@ -1,0 +1,30 @@
+import { CardGrid, ProductCardView, useI18n, type ProductCard } from "@harventa/ui";
+import { productHref } from "../router";
+import { useLauncher } from "../store/launcherContext";
+
+/** One product card whose actions go to the store, busy while the store runs one of them. */
+export function LauncherProductCard({ card, wide = false }: { card: ProductCard; wide?: boolean }) {
+  const { busyProduct, runCommand } = useLauncher();
+  return (
+    <ProductCardView
+      card={card}
+      href={productHref(card.product_id)}
+      busy={busyProduct === card.product_id}
+      wide={wide}
+      onCommand={(action) => runCommand(card, action)}
+    />
+  );
+}
+
+/** Cards in a grid, the first one wide in the feature layout; a muted text without cards. */
+export function ProductCardGrid({ cards, emptyKey, feature = false }: { cards: readonly ProductCard[]; emptyKey: string; feature?: boolean }) {
+  const { t } = useI18n();
+  if (cards.length === 0) return <p className="hvt-muted">{t(emptyKey)}</p>;
+  return (
+    <CardGrid feature={feature}>
+      {cards.map((card, i) => (
+        <LauncherProductCard key={card.product_id} card={card} wide={feature && i === 0} />
+      ))}
+    </CardGrid>
+  );
+}
