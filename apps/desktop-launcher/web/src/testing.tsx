@@ -1,5 +1,5 @@
 // The launcher page under test: its providers around a fake API object.
-import { render } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import type { ReactElement, ReactNode } from "react";
 import { vi, type Mock } from "vitest";
 import { I18nProvider, ToastProvider, type ProductCard, type Session } from "@harventa/ui";
@@ -88,3 +88,10 @@ export function renderLauncher(ui: ReactElement | null, api: FakeApi = fakeApi()
 
 /** The texts of the toasts on screen. */
 export const toasts = () => [...document.querySelectorAll(".hvt-toast__message")].map((node) => node.textContent);
+
+/** Waits for the hash change that `change` causes to reach the page. */
+export async function followHash(change: () => void) {
+  const changed = new Promise((resolve) => window.addEventListener("hashchange", resolve, { once: true }));
+  change();
+  await act(() => changed);
+}

@@ -4,7 +4,7 @@ import { appInfo, catalogStatus, downloadTask, home } from "@harventa/ui/test-fi
 import type { AppInfo, CatalogStatus, Home } from "@harventa/ui";
 import { launcherTranslator } from "../bootstrap";
 import { catalogMemory, DEFAULT_CATALOG_QUERY } from "../screens/catalogMemory";
-import { fakeApi, renderLauncher, type FakeApi } from "../testing";
+import { fakeApi, followHash, renderLauncher, type FakeApi } from "../testing";
 import { LauncherShell } from "./LauncherShell";
 
 afterEach(() => {
@@ -20,12 +20,7 @@ async function shell(api: FakeApi = fakeApi(), hash = "#/") {
   return launcher;
 }
 
-/** Changes the hash and waits for the page to follow it. */
-async function go(hash: string) {
-  const changed = new Promise((resolve) => window.addEventListener("hashchange", resolve, { once: true }));
-  window.location.hash = hash;
-  await act(() => changed);
-}
+const go = (hash: string) => followHash(() => (window.location.hash = hash));
 const heading = () => screen.getByRole("heading", { level: 1 }).textContent;
 const current = () => screen.getAllByRole("link", { current: "page" }).map((link) => link.textContent);
 const bottomLinks = () => [...document.querySelectorAll(".hvt-nav__bottom .hvt-nav__item")].map((link) => link.textContent);
@@ -133,9 +128,7 @@ describe("quick search", () => {
     const { api } = await shell();
     const input = screen.getByRole("searchbox", { name: "Ricerca rapida nel catalogo" });
     fireEvent.change(input, { target: { value: "  faro  " } });
-    const changed = new Promise((resolve) => window.addEventListener("hashchange", resolve, { once: true }));
-    fireEvent.submit(screen.getByRole("search"));
-    await act(() => changed);
+    await followHash(() => fireEvent.submit(screen.getByRole("search")));
     expect(window.location.hash).toBe("#/catalog");
     expect(api.getCatalog).toHaveBeenLastCalledWith({ ...DEFAULT_CATALOG_QUERY, text: "faro" });
     expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("faro");
