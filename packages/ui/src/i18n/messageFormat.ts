@@ -104,6 +104,9 @@ export function parseMessage(source: string): MessageNode[] {
 
 export type MessageParams = Readonly<Record<string, unknown>>;
 
+/** Numbers inside messages group their thousands from four digits on («1.000 prodotti»), whatever the locale data's minimum. */
+const formatNumber = (value: number, locale: string) => new Intl.NumberFormat(locale, { useGrouping: true }).format(value);
+
 /** Renders a parsed message; numbers and the plural categories follow `locale`. */
 export function renderMessage(nodes: readonly MessageNode[], params: MessageParams, locale: string, count = 0): string {
   let out = "";
@@ -113,12 +116,12 @@ export function renderMessage(nodes: readonly MessageNode[], params: MessagePara
         out += node.text;
         break;
       case "count":
-        out += new Intl.NumberFormat(locale).format(count);
+        out += formatNumber(count, locale);
         break;
       case "param": {
         const value = params[node.name];
         if (value === undefined || value === null) out += `{${node.name}}`;
-        else out += typeof value === "number" ? new Intl.NumberFormat(locale).format(value) : String(value);
+        else out += typeof value === "number" ? formatNumber(value, locale) : String(value);
         break;
       }
       case "plural": {
