@@ -1,9 +1,13 @@
+import { memo } from "react";
 import { CardGrid, ProductCardView, useI18n, type ProductCard } from "@harventa/ui";
 import { productHref } from "../router";
 import { useLauncher } from "../store/launcherContext";
 
-/** One product card whose actions go to the store, busy while the store runs one of them. */
-export function LauncherProductCard({ card, wide = false }: { card: ProductCard; wide?: boolean }) {
+/**
+ * One product card whose actions go to the store, busy while the store runs one of them; it renders
+ * again only for a new record or a change of the store, not when a grid around it moves.
+ */
+export const LauncherProductCard = memo(function LauncherProductCard({ card, wide = false }: { card: ProductCard; wide?: boolean }) {
   const { busyProduct, runCommand } = useLauncher();
   return (
     <ProductCardView
@@ -14,7 +18,7 @@ export function LauncherProductCard({ card, wide = false }: { card: ProductCard;
       onCommand={(action) => runCommand(card, action)}
     />
   );
-}
+});
 
 /** Cards in a grid, the first one wide in the feature layout; a muted text without cards. */
 export function ProductCardGrid({ cards, emptyKey, feature = false }: { cards: readonly ProductCard[]; emptyKey: string; feature?: boolean }) {
