@@ -1,7 +1,8 @@
-import { useEffect, useId, useState, type FocusEvent, type KeyboardEvent } from "react";
+import { useEffect, useId, useState, type FocusEvent } from "react";
 import { useReducedMotion } from "../appearance/motion";
 import { ArtGlow, ProductArt } from "../content/art";
 import { RichTextView } from "../content/RichTextView";
+import { useCyclicIndex } from "../content/useCyclicIndex";
 import { Glass } from "../effects/Glass";
 import { useI18n } from "../i18n/I18nProvider";
 import { IconButton } from "../kit/Button";
@@ -10,37 +11,27 @@ import type { AnnouncementView } from "../records";
 import { CAROUSEL_INTERVAL_MS } from "../timing";
 import { AnnouncementAction, AnnouncementKindBadge, type AnnouncementLinks } from "./AnnouncementCard";
 
-const wrap = (index: number, count: number) => ((index % count) + count) % count;
-
 /** The featured announcements, one at a time, advancing by themselves unless paused, hovered, focused or without motion. */
 export function HeroCarousel({ slides, productHref, onOpenLink }: { slides: readonly AnnouncementView[] } & AnnouncementLinks) {
   const { t } = useI18n();
   const id = useId();
   const reducedMotion = useReducedMotion();
-  const [index, setIndex] = useState(0);
+  const count = slides.length;
+  const { shown, goTo, advance, onArrowKey } = useCyclicIndex(count);
   const [paused, setPaused] = useState(false);
   const [hovered, setHovered] = useState(false);
   const [focused, setFocused] = useState(false);
-  const count = slides.length;
-  const shown = Math.min(index, count - 1);
   const several = count > 1;
   const rotating = several && !reducedMotion && !paused && !hovered && !focused;
 
   useEffect(() => {
     if (!rotating) return;
-    const timer = setInterval(() => setIndex((current) => wrap(Math.min(current, count - 1) + 1, count)), CAROUSEL_INTERVAL_MS);
+    const timer = setInterval(advance, CAROUSEL_INTERVAL_MS);
     return () => clearInterval(timer);
-  }, [rotating, count]);
+  }, [rotating, advance]);
 
   if (count === 0) return null;
   const current = slides[shown]!;
-  const goTo = (target: number) => setIndex(wrap(target, count));
-
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (!several || (event.key !== "ArrowRight" && event.key !== "ArrowLeft")) return;
-    event.preventDefault();
-    goTo(shown + (event.key === "ArrowRight" ? 1 : -1));
-  };
   const onBlur = (event: FocusEvent<HTMLElement>) => {
     if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
   };
@@ -55,7 +46,7 @@ export function HeroCarousel({ slides, productHref, onOpenLink }: { slides: read
       onPointerLeave={() => setHovered(false)}
       onFocus={() => setFocused(true)}
       onBlur={onBlur}
-      onKeyDown={onKeyDown}
+      onKeyDown={onArrowKey}
     >
       <ArtGlow key={current.announcement_id} className="hvt-hero__spill" url={current.image?.url ?? null} seed={current.announcement_id} />
       {several && (

@@ -1,5 +1,5 @@
-import { useState, type KeyboardEvent } from "react";
 import { ProductArt } from "../content/art";
+import { useCyclicIndex } from "../content/useCyclicIndex";
 import { useI18n } from "../i18n/I18nProvider";
 import { tintOf } from "../kit/art";
 import { IconButton } from "../kit/Button";
@@ -15,20 +15,13 @@ export interface GalleryProps {
 
 export function Gallery({ images, seed, title }: GalleryProps) {
   const { t } = useI18n();
-  const [index, setIndex] = useState(0);
   const count = images.length;
+  const { shown, goTo, onArrowKey } = useCyclicIndex(count);
   if (count === 0) return null;
-  const shown = Math.min(index, count - 1);
   const image = images[shown]!;
-  const goTo = (target: number) => setIndex(((target % count) + count) % count);
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (count < 2 || (event.key !== "ArrowRight" && event.key !== "ArrowLeft")) return;
-    event.preventDefault();
-    goTo(shown + (event.key === "ArrowRight" ? 1 : -1));
-  };
 
   return (
-    <section className="hvt-gallery" aria-label={t("product.details.gallery")} onKeyDown={onKeyDown}>
+    <section className="hvt-gallery" aria-label={t("product.details.gallery")} onKeyDown={onArrowKey}>
       <div className="hvt-gallery__slab" data-tilt="hero">
         <div className="hvt-gallery__frame" key={image.reference}>
           <ProductArt url={image.url} seed={`${seed}-${shown}`} alt={image.alt} mark={monogramOf(title)} variant="screenshot" />

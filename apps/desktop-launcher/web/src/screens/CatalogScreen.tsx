@@ -51,6 +51,20 @@ const CATEGORIES: readonly Category[] = [
   "restoration",
 ];
 const LICENCES: readonly OwnershipFilter[] = ["owned", "not_owned", "free"];
+
+/** The chip groups of the filter bar, in display order: the query's list each fills and the labels of its values. */
+interface ChipGroup {
+  field: "kinds" | "formats" | "os" | "license";
+  legend: string;
+  values: readonly string[];
+  label(value: string): string;
+}
+const CHIP_GROUPS: readonly ChipGroup[] = [
+  { field: "kinds", legend: "launcher.catalog.filter_kind", values: KINDS, label: kindKey },
+  { field: "formats", legend: "launcher.catalog.filter_format", values: FORMATS, label: formatKey },
+  { field: "os", legend: "launcher.catalog.filter_os", values: SYSTEMS, label: osKey },
+  { field: "license", legend: "launcher.catalog.filter_license", values: LICENCES, label: (licence: OwnershipFilter) => `launcher.catalog.license_${licence}` },
+];
 const SORT_KEYS: Record<CatalogSort, string> = { newest: "launcher.catalog.sort_newest", title: "launcher.catalog.sort_title" };
 const ALL_CATEGORIES = "all";
 
@@ -156,38 +170,16 @@ export function CatalogScreen() {
             />
           </>
         }
-        filters={
-          <>
-            <CheckGroup
-              chips
-              legend={t("launcher.catalog.filter_kind")}
-              options={options(KINDS, kindKey)}
-              values={kinds}
-              onChange={(values) => apply({ kinds: values as ProductKind[] })}
-            />
-            <CheckGroup
-              chips
-              legend={t("launcher.catalog.filter_format")}
-              options={options(FORMATS, formatKey)}
-              values={formats}
-              onChange={(values) => apply({ formats: values as PluginFormat[] })}
-            />
-            <CheckGroup
-              chips
-              legend={t("launcher.catalog.filter_os")}
-              options={options(SYSTEMS, osKey)}
-              values={os}
-              onChange={(values) => apply({ os: values as Os[] })}
-            />
-            <CheckGroup
-              chips
-              legend={t("launcher.catalog.filter_license")}
-              options={options(LICENCES, (licence) => `launcher.catalog.license_${licence}`)}
-              values={license}
-              onChange={(values) => apply({ license: values as OwnershipFilter[] })}
-            />
-          </>
-        }
+        filters={CHIP_GROUPS.map((group) => (
+          <CheckGroup
+            key={group.field}
+            chips
+            legend={t(group.legend)}
+            options={options(group.values, group.label)}
+            values={filters[group.field]}
+            onChange={(values) => apply({ [group.field]: values })}
+          />
+        ))}
       />
       <QueryView query={catalog} skeleton={CATALOG_SKELETON}>
         {(page) => <CatalogResults page={page} filtered={filtered} onReset={reset} />}
