@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { demoLauncherBinary, launch, startDevService, startDriver } from "./harness.mjs";
+import { demoLauncherBinary, invokeCommand, launch, startDevService, startDriver } from "./harness.mjs";
 
 const COMMANDS = [
   "get_app_info", "get_session", "sign_in", "sign_out", "get_home", "get_catalog", "get_product",
@@ -31,17 +31,9 @@ exit 0
 const called = new Set();
 
 /** Calls a command as the page does, its input under `args`: the record, or the rejection value. */
-async function invoke(browser, command, args) {
+function invoke(browser, command, args) {
   called.add(command);
-  return browser.execute(
-    (name, value) =>
-      window.__HARVENTA__.invoke(name, value).then(
-        (record) => ({ ok: true, record }),
-        (reason) => ({ ok: false, reason }),
-      ),
-    command,
-    args === undefined ? {} : { args },
-  );
+  return invokeCommand(browser, command, args);
 }
 
 async function record(browser, command, args) {

@@ -179,3 +179,23 @@ export async function startDevService() {
     },
   };
 }
+
+/** Calls a command as the page does, its input under `args`: `{ ok: true, record }` or `{ ok: false, reason }`. */
+export function invokeCommand(browser, command, args) {
+  return browser.execute(
+    (name, value) =>
+      window.__HARVENTA__.invoke(name, value).then(
+        (record) => ({ ok: true, record }),
+        (reason) => ({ ok: false, reason }),
+      ),
+    command,
+    args === undefined ? {} : { args },
+  );
+}
+
+/** The record a command answers; a refusal throws. */
+export async function commandRecord(browser, command, args) {
+  const answer = await invokeCommand(browser, command, args);
+  if (!answer.ok) throw new Error(`${command} was refused: ${JSON.stringify(answer.reason)}`);
+  return answer.record;
+}

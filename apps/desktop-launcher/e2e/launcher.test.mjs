@@ -82,22 +82,22 @@ describe("the launcher in its web view", () => {
       };
     });
     assert.deepEqual(shown, { ready: 1, visible: true, inside: true });
-    assert.equal(await browser.$("#root .hvt-app__brand").isDisplayed(), true);
+    assert.equal(await browser.$("#root .hvt-nav__name").isDisplayed(), true);
   });
 
   it("renders the application into #root of the entry page from the app origin", async () => {
     assert.equal(await browser.getUrl(), `${APP_ORIGIN}/index.html`);
     const page = await browser.execute(() => ({
       rootChildren: [...document.getElementById("root").children].map((child) => child.className),
-      brand: document.querySelector("#root .hvt-app__brand")?.textContent,
-      footer: document.querySelector("#root .hvt-app__footer")?.textContent,
+      brand: document.querySelector("#root .hvt-nav__name")?.textContent,
+      version: document.querySelector("#root .hvt-nav__footer")?.firstChild.textContent,
       ready: performance.getEntriesByName("hvt:app-ready").length,
       stylesheets: document.styleSheets.length,
     }));
     assert.deepEqual(page, {
-      rootChildren: ["hvt-app", "hvt-toasts"],
+      rootChildren: ["hvt-shell", "hvt-dialog hvt-dialog--danger", "hvt-toasts"],
       brand: "HARVENTA DESKTOP",
-      footer: "Versione 1.0.1 · build release",
+      version: "Versione 1.0.1 · build release",
       ready: 1,
       stylesheets: 1,
     });
