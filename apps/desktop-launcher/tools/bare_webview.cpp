@@ -44,7 +44,8 @@ bool read_file(const std::string& path, std::string& out) {
 }
 
 // Serves the file `folder` + `path`; a path that climbs out of the folder is not found.
-void serve_file(WebKitURISchemeRequest* request, const std::string& folder, const std::string& path) {
+void serve_file(WebKitURISchemeRequest* request, const std::string& folder,
+                const std::string& path) {
   std::string body;
   if (path.find("..") != std::string::npos || !read_file(folder + path, body)) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
