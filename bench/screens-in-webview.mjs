@@ -12,17 +12,23 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 import { commandRecord, launch, startDevService, startDriver } from "../apps/desktop-launcher/e2e/harness.mjs";
 
-const RUNS = Number(process.argv[2] ?? 5);
+const RUNS = Number(process.argv[2] ?? 9);
 const DEFAULT_QUERY = { text: "", kinds: [], os: [], formats: [], categories: [], license: [], sort: "newest" };
 const distDir = fileURLToPath(new URL("../apps/desktop-launcher/dist", import.meta.url));
 const bareBinary = join(process.env.HVT_BUILD_DIR ?? "", "apps/desktop-launcher/harventa-bare-webview");
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(0)} ms`;
+/** Median and fastest of the runs. */
+const spread = (values) => `${ms(median(values))} (fastest ${ms(Math.min(...values))})`;
 
 async function waitForPage(browser, probe, what) {
   await browser.waitUntil(() => browser.execute(probe), { timeout: 30_000, timeoutMsg: `timed out waiting for ${what}` });
 }
 
-/** From a click on the Catalog link on Home to the first painted product cards, in ms. */
+/**
+ * From a click on the Catalog link on Home to the first product cards: in the
+ * document, and painted (the task after the frame that shows them), in ms.
+ */
 async function clickToCards(browser) {
   await browser.execute(() => {
     window.location.hash = "#/";
@@ -36,8 +42,8 @@ async function clickToCards(browser) {
         const observer = new MutationObserver(() => {
           if (!document.querySelector(".hvt-vgrid__cell .hvt-product-card")) return;
           observer.disconnect();
-          // The frame that shows the cards, then the task after its paint.
-          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+          const shown = performance.now() - start;
+          requestAnimationFrame(() => setTimeout(() => resolve({ shown, painted: performance.now() - start })));
         });
         observer.observe(document.getElementById("root"), { childList: true, subtree: true });
         document.querySelector('.hvt-nav__item[href="#/catalog"]').click();
@@ -160,17 +166,18 @@ try {
     await bare.end();
   }
 
-  const ms = (value) => `${value.toFixed(0)} ms`;
+  const shown = (runs) => runs.map((run) => run.shown);
+  const painted = (runs) => runs.map((run) => run.painted);
   const rows = [
     ["catalog shown", launcher.total, baseline.total],
-    [`click on Catalog to first cards (median of ${RUNS})`, ms(median(launcher.clicks)), ms(median(baseline.clicks)), median(launcher.clicks) / median(baseline.clicks)],
-    [`scroll from the first to the last of ${launcher.scroll.rows} rows`, `${ms(launcher.scroll.ms)} in ${launcher.scroll.frames} frames`, `${ms(baseline.scroll.ms)} in ${baseline.scroll.frames} frames`, launcher.scroll.ms / baseline.scroll.ms],
+    [`click on Catalog to the first cards in the document, median of ${RUNS}`, spread(shown(launcher.clicks)), spread(shown(baseline.clicks)), median(shown(launcher.clicks)) / median(shown(baseline.clicks))],
+    [`click on Catalog to the first cards painted, median of ${RUNS}`, spread(painted(launcher.clicks)), spread(painted(baseline.clicks)), median(painted(launcher.clicks)) / median(painted(baseline.clicks))],
+    [`scroll from the first to the last of ${launcher.scroll.rows} rows, a screen per frame`, `${ms(launcher.scroll.ms)} in ${launcher.scroll.frames} frames`, `${ms(baseline.scroll.ms)} in ${baseline.scroll.frames} frames`, launcher.scroll.ms / baseline.scroll.ms],
     ["web view memory after every route", `${launcher.memory.webView} KiB`, `${baseline.memory.webView} KiB`, launcher.memory.webView / baseline.memory.webView],
     ["host process memory", `${launcher.memory.host} KiB`, `${baseline.memory.host} KiB`, launcher.memory.host / baseline.memory.host],
   ];
   console.log("figure | launcher | bare web view | ratio");
   for (const [figure, ours, bare, ratio] of rows) console.log(`${figure} | ${ours} | ${bare} | ${ratio === undefined ? "" : ratio.toFixed(2)}`);
-  console.log(`click times: launcher ${launcher.clicks.map(ms).join(", ")}; bare ${baseline.clicks.map(ms).join(", ")}`);
 } finally {
   await driver.stop();
   await service.stop();
