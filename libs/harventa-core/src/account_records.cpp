@@ -5,8 +5,9 @@
 namespace harventa::core {
 namespace {
 
+template <class Out>
 struct SessionWriter {
-  RecordOut& out;
+  Out& out;
   void operator()(const SessionSignedOut& s) const {
     field(out, "state", "signed_out");
     field(out, "simulated", s.simulated);
@@ -25,11 +26,13 @@ struct SessionWriter {
 
 }  // namespace
 
-void write_record(RecordOut& out, const Session& session) {
+template <class Out>
+void write_record(Out& out, const Session& session) {
   object(out, [&] { std::visit(SessionWriter{out}, session); });
 }
 
-void write_record(RecordOut& out, const LibraryItem& item) {
+template <class Out>
+void write_record(Out& out, const LibraryItem& item) {
   object(out, [&] {
     field(out, "card", item.card);
     field(out, "entitlement", item.entitlement);
@@ -37,13 +40,18 @@ void write_record(RecordOut& out, const LibraryItem& item) {
   });
 }
 
-void write_record(RecordOut& out, const LibraryPage& page) {
+template <class Out>
+void write_record(Out& out, const LibraryPage& page) {
   object(out, [&] {
     field(out, "session", page.session);
     field(out, "items", page.items);
     field(out, "source", page.source);
   });
 }
+
+HARVENTA_RECORD_OUTPUTS(Session);
+HARVENTA_RECORD_OUTPUTS(LibraryItem);
+HARVENTA_RECORD_OUTPUTS(LibraryPage);
 
 Json to_json(const Session& session) { return record_value(session); }
 Json to_json(const LibraryItem& item) { return record_value(item); }

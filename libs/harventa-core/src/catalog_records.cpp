@@ -4,7 +4,8 @@
 
 namespace harventa::core {
 
-void write_record(RecordOut& out, const MediaRef& media) {
+template <class Out>
+void write_record(Out& out, const MediaRef& media) {
   object(out, [&] {
     field(out, "reference", media.reference);
     field(out, "alt", media.alt);
@@ -12,21 +13,24 @@ void write_record(RecordOut& out, const MediaRef& media) {
   });
 }
 
-void write_record(RecordOut& out, const ProductRef& product) {
+template <class Out>
+void write_record(Out& out, const ProductRef& product) {
   object(out, [&] {
     field(out, "product_id", product.product_id);
     field(out, "title", product.title);
   });
 }
 
-void write_record(RecordOut& out, const ActionButton& button) {
+template <class Out>
+void write_record(Out& out, const ActionButton& button) {
   object(out, [&] {
     field(out, "action", button.action);
     field(out, "enabled", button.enabled);
   });
 }
 
-void write_record(RecordOut& out, const ActionReason& reason) {
+template <class Out>
+void write_record(Out& out, const ActionReason& reason) {
   object(out, [&] {
     field(out, "code", reason.code);
     switch (reason.code) {
@@ -45,7 +49,8 @@ void write_record(RecordOut& out, const ActionReason& reason) {
   });
 }
 
-void write_record(RecordOut& out, const ProductActions& actions) {
+template <class Out>
+void write_record(Out& out, const ProductActions& actions) {
   object(out, [&] {
     field(out, "state", actions.state);
     field(out, "primary", actions.primary);
@@ -56,7 +61,8 @@ void write_record(RecordOut& out, const ProductActions& actions) {
   });
 }
 
-void write_record(RecordOut& out, const ProductCard& card) {
+template <class Out>
+void write_record(Out& out, const ProductCard& card) {
   object(out, [&] {
     field(out, "product_id", card.product_id);
     field(out, "title", card.title);
@@ -73,7 +79,8 @@ void write_record(RecordOut& out, const ProductCard& card) {
   });
 }
 
-void write_record(RecordOut& out, const Compatibility& build) {
+template <class Out>
+void write_record(Out& out, const Compatibility& build) {
   object(out, [&] {
     field(out, "os", build.os);
     field(out, "arch", build.arch);
@@ -84,7 +91,8 @@ void write_record(RecordOut& out, const Compatibility& build) {
   });
 }
 
-void write_record(RecordOut& out, const ChangelogEntry& entry) {
+template <class Out>
+void write_record(Out& out, const ChangelogEntry& entry) {
   object(out, [&] {
     field(out, "version", entry.version);
     field(out, "channel", entry.channel);
@@ -93,7 +101,8 @@ void write_record(RecordOut& out, const ChangelogEntry& entry) {
   });
 }
 
-void write_record(RecordOut& out, const DataSource& source) {
+template <class Out>
+void write_record(Out& out, const DataSource& source) {
   object(out, [&] {
     field(out, "synthetic", source.synthetic);
     field(out, "offline", source.offline);
@@ -102,7 +111,8 @@ void write_record(RecordOut& out, const DataSource& source) {
   });
 }
 
-void write_record(RecordOut& out, const ProductDetail& detail) {
+template <class Out>
+void write_record(Out& out, const ProductDetail& detail) {
   object(out, [&] {
     field(out, "card", detail.card);
     field(out, "description", detail.description);
@@ -117,7 +127,8 @@ void write_record(RecordOut& out, const ProductDetail& detail) {
   });
 }
 
-void write_record(RecordOut& out, const CatalogPage& page) {
+template <class Out>
+void write_record(Out& out, const CatalogPage& page) {
   object(out, [&] {
     field(out, "items", page.items);
     field(out, "total", page.total);
@@ -125,7 +136,8 @@ void write_record(RecordOut& out, const CatalogPage& page) {
   });
 }
 
-void write_record(RecordOut& out, const AnnouncementLink& link) {
+template <class Out>
+void write_record(Out& out, const AnnouncementLink& link) {
   object(out, [&] {
     if (const auto* product = std::get_if<AnnouncementProductLink>(&link)) {
       field(out, "kind", "product");
@@ -137,7 +149,8 @@ void write_record(RecordOut& out, const AnnouncementLink& link) {
   });
 }
 
-void write_record(RecordOut& out, const AnnouncementView& announcement) {
+template <class Out>
+void write_record(Out& out, const AnnouncementView& announcement) {
   object(out, [&] {
     field(out, "announcement_id", announcement.announcement_id);
     field(out, "kind", announcement.kind);
@@ -152,7 +165,8 @@ void write_record(RecordOut& out, const AnnouncementView& announcement) {
   });
 }
 
-void write_record(RecordOut& out, const Home& home) {
+template <class Out>
+void write_record(Out& out, const Home& home) {
   object(out, [&] {
     field(out, "hero", home.hero);
     field(out, "news", home.news);
@@ -163,6 +177,21 @@ void write_record(RecordOut& out, const Home& home) {
     field(out, "source", home.source);
   });
 }
+
+HARVENTA_RECORD_OUTPUTS(MediaRef);
+HARVENTA_RECORD_OUTPUTS(ProductRef);
+HARVENTA_RECORD_OUTPUTS(ActionButton);
+HARVENTA_RECORD_OUTPUTS(ActionReason);
+HARVENTA_RECORD_OUTPUTS(ProductActions);
+HARVENTA_RECORD_OUTPUTS(ProductCard);
+HARVENTA_RECORD_OUTPUTS(Compatibility);
+HARVENTA_RECORD_OUTPUTS(ChangelogEntry);
+HARVENTA_RECORD_OUTPUTS(DataSource);
+HARVENTA_RECORD_OUTPUTS(ProductDetail);
+HARVENTA_RECORD_OUTPUTS(CatalogPage);
+HARVENTA_RECORD_OUTPUTS(AnnouncementLink);
+HARVENTA_RECORD_OUTPUTS(AnnouncementView);
+HARVENTA_RECORD_OUTPUTS(Home);
 
 Json to_json(const MediaRef& media) { return record_value(media); }
 Json to_json(const ProductRef& product) { return record_value(product); }

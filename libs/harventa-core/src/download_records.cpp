@@ -4,7 +4,8 @@
 
 namespace harventa::core {
 
-void write_record(RecordOut& out, const DownloadTask& task) {
+template <class Out>
+void write_record(Out& out, const DownloadTask& task) {
   object(out, [&] {
     field(out, "task_id", task.task_id);
     field(out, "product_id", task.product_id);
@@ -20,6 +21,8 @@ void write_record(RecordOut& out, const DownloadTask& task) {
     field(out, "simulated", task.simulated);
   });
 }
+
+HARVENTA_RECORD_OUTPUTS(DownloadTask);
 
 Json to_json(const DownloadTask& task) { return record_value(task); }
 Json to_json(const std::vector<DownloadTask>& tasks) { return record_value(tasks); }

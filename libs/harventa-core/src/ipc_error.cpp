@@ -9,7 +9,8 @@ IpcError ipc_error(IpcErrorCode code) {
   return IpcError{.code = code, .retryable = retryable, .issues = {}};
 }
 
-void write_record(RecordOut& out, const Issue& issue) {
+template <class Out>
+void write_record(Out& out, const Issue& issue) {
   object(out, [&] {
     field(out, "code", issue.code);
     field(out, "offset", issue.offset);
@@ -17,13 +18,17 @@ void write_record(RecordOut& out, const Issue& issue) {
   });
 }
 
-void write_record(RecordOut& out, const IpcError& error) {
+template <class Out>
+void write_record(Out& out, const IpcError& error) {
   object(out, [&] {
     field(out, "code", error.code);
     field(out, "issues", error.issues);
     field(out, "retryable", error.retryable);
   });
 }
+
+HARVENTA_RECORD_OUTPUTS(Issue);
+HARVENTA_RECORD_OUTPUTS(IpcError);
 
 Json to_json(const IpcError& error) { return record_value(error); }
 

@@ -1,6 +1,7 @@
 #include "record_writer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -8,8 +9,9 @@
 namespace harventa::core {
 namespace {
 
-// The length of the UTF-8 sequence that starts at `i`, or 0 when it is broken
-// (overlong, a surrogate, above U+10FFFF or cut short).
+// The length of the multi-byte UTF-8 sequence that starts at `i`, or 0 when
+// none does: an ASCII byte, or broken bytes (overlong, a surrogate, above
+// U+10FFFF or cut short).
 std::size_t sequence_length(std::string_view text, std::size_t i) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   unsigned char lead = bytes[i];
@@ -36,83 +38,95 @@ std::size_t sequence_length(std::string_view text, std::size_t i) {
   return length;
 }
 
-// True when none of the eight bytes of `word` needs a look of its own: each is
-// printable ASCII other than a quote and a backslash. (A few plain bytes next
-// to others may be reported as needing one; they then get it.)
-bool all_plain(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHigh = 0x8080808080808080;
-  auto has_zero_byte = [&](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHigh = 0x8080808080808080;
+
+// The words are read in memory order: the lowest byte comes first.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t zero_bytes(std::uint64_t word) { return (word - kOnes) & ~word & kHigh; }
+
+// The high bit set in each byte of `word` that is not copied as it stands:
+// control characters, quotes, backslashes and the bytes of UTF-8 sequences.
+// The lowest flagged byte is always one of them; bytes above it may be
+// flagged without being one.
+std::uint64_t flagged_bytes(std::uint64_t word) {
   std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHigh;
-  return (below_space | (word & kHigh) | has_zero_byte(word ^ (kOnes * '"')) |
-          has_zero_byte(word ^ (kOnes * '\\'))) == 0;
+  return below_space | (word & kHigh) | zero_bytes(word ^ (kOnes * '"')) |
+         zero_bytes(word ^ (kOnes * '\\'));
 }
 
-// Writes the quoted text at `out` with the escapes of write_json: the short
-// ones where JSON has them, \u00xx for the other control characters,
-// everything else as it is; `out` has room for six bytes per byte and two.
-// The end of what was written, or none when the text is not UTF-8.
-char* write_quoted(char* out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  *out++ = '"';
-  std::size_t run = 0;
-  std::size_t i = 0;
-  auto flush = [&](std::size_t end) {
-    std::memcpy(out, text.data() + run, end - run);
-    out += end - run;
-  };
+// The eight bytes from `i` on, the missing ones past the end as spaces.
+std::uint64_t word_at(std::string_view text, std::size_t i) {
+  std::uint64_t word = kOnes * ' ';
+  std::memcpy(&word, text.data() + i, std::min<std::size_t>(text.size() - i, sizeof word));
+  return word;
+}
+
+// Copies the bytes of `text` from `i` on to `out` up to the first byte that
+// needs an escape or starts a broken UTF-8 sequence, or to the end, and moves
+// `i` there; `out` has room for what is left and eight bytes more. The end
+// of what was copied.
+char* copy_verbatim(char* out, std::string_view text, std::size_t& i) {
   while (i < text.size()) {
     std::uint64_t word;
-    while (text.size() - i >= sizeof word) {
+    if (text.size() - i >= sizeof word) {
       std::memcpy(&word, text.data() + i, sizeof word);
-      if (!all_plain(word)) break;
-      i += sizeof word;
+    } else {
+      word = word_at(text, i);
     }
-    if (i == text.size()) break;
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
+    std::memcpy(out, &word, sizeof word);
+    const std::uint64_t flags = flagged_bytes(word);
+    if (flags == 0) {
+      const std::size_t count = std::min<std::size_t>(text.size() - i, sizeof word);
+      out += count;
+      i += count;
       continue;
     }
-    if (c >= 0x80) {
-      std::size_t length = sequence_length(text, i);
-      if (length == 0) return nullptr;
-      i += length;
-      continue;
-    }
-    flush(i);
-    run = ++i;
-    *out++ = '\\';
-    switch (c) {
-      case '"':
-      case '\\':
-        *out++ = static_cast<char>(c);
-        break;
-      case '\b':
-        *out++ = 'b';
-        break;
-      case '\f':
-        *out++ = 'f';
-        break;
-      case '\n':
-        *out++ = 'n';
-        break;
-      case '\r':
-        *out++ = 'r';
-        break;
-      case '\t':
-        *out++ = 't';
-        break;
-      default:
-        *out++ = 'u';
-        *out++ = '0';
-        *out++ = '0';
-        *out++ = kHex[c >> 4];
-        *out++ = kHex[c & 0xF];
-    }
+    const auto plain = static_cast<std::size_t>(std::countr_zero(flags) / 8);
+    out += plain;
+    i += plain;
+    const std::size_t length = sequence_length(text, i);
+    if (length == 0) return out;
+    std::memcpy(out, text.data() + i, length);
+    out += length;
+    i += length;
   }
-  flush(text.size());
-  *out++ = '"';
+  return out;
+}
+
+// Writes the escape of write_json for the byte `c`: the short ones where JSON
+// has them, \u00xx for the other control characters.
+char* write_escape(char* out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *out++ = '\\';
+  switch (c) {
+    case '"':
+    case '\\':
+      *out++ = static_cast<char>(c);
+      break;
+    case '\b':
+      *out++ = 'b';
+      break;
+    case '\f':
+      *out++ = 'f';
+      break;
+    case '\n':
+      *out++ = 'n';
+      break;
+    case '\r':
+      *out++ = 'r';
+      break;
+    case '\t':
+      *out++ = 't';
+      break;
+    default:
+      *out++ = 'u';
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kHex[c >> 4];
+      *out++ = kHex[c & 0xF];
+  }
   return out;
 }
 
@@ -131,90 +145,42 @@ Json& ValueOut::place(Json value) {
   return container[key_] = std::move(value);
 }
 
-char* TextOut::room(std::size_t count) {
-  if (text_.size() - size_ < count) {
-    // Grown without filling: every byte is written before it is read.
-    text_.resize_and_overwrite(std::max(text_.size() * 2, size_ + count),
-                               [](char*, std::size_t size) { return size; });
-  }
-  return text_.data() + size_;
-}
-
-void TextOut::write(std::string_view bytes) {
-  char* out = room(bytes.size());
-  std::memcpy(out, bytes.data(), bytes.size());
-  size_ += bytes.size();
-}
-
-std::string TextOut::take() {
-  text_.resize(size_);
-  return std::move(text_);
-}
-
-void TextOut::separate() {
-  if (!first_) write(",");
-  first_ = false;
-}
-
-void TextOut::begin_object() {
-  separate();
-  write("{");
-  first_ = true;
-}
-
-void TextOut::end_object() {
-  write("}");
-  first_ = false;
-}
-
-void TextOut::begin_array() {
-  separate();
-  write("[");
-  first_ = true;
-}
-
-void TextOut::end_array() {
-  write("]");
-  first_ = false;
-}
-
-void TextOut::key(std::string_view name) {
-  // Keys are the records' own names, which need no escapes.
-  char* out = room(name.size() + 4);
-  if (!first_) *out++ = ',';
-  *out++ = '"';
-  std::memcpy(out, name.data(), name.size());
-  out += name.size();
-  *out++ = '"';
-  *out++ = ':';
-  written(out);
-  first_ = true;  // the value follows without a comma
+void TextOut::grow(std::size_t count) {
+  // Grown without filling: every byte is written before it is read.
+  text_.resize_and_overwrite(std::max(text_.size() * 2, size_ + count),
+                             [](char*, std::size_t size) { return size; });
 }
 
 void TextOut::text(std::string_view value) {
-  separate();
-  if (char* end = write_quoted(room(value.size() * 6 + 2), value)) {
-    written(end);
-  } else {
-    // Broken bytes are replaced exactly as write_json replaces them.
-    write(write_json(Json(std::string(value))));
+  const std::size_t start = size_;
+  const bool was_first = first_;
+  char* out = room(value.size() + 3 + kOvershoot);
+  if (!first_) *out++ = ',';
+  first_ = false;
+  *out++ = '"';
+  std::size_t i = 0;
+  while (true) {
+    out = copy_verbatim(out, value, i);
+    if (i == value.size()) break;
+    auto c = static_cast<unsigned char>(value[i]);
+    if (c >= 0x80) {
+      // Broken bytes are replaced exactly as write_json replaces them.
+      size_ = start;
+      first_ = was_first;
+      literal(write_json(Json(std::string(value))));
+      return;
+    }
+    written(out);
+    out = write_escape(room(6 + value.size() - i + 1 + kOvershoot), c);
+    ++i;
   }
-}
-
-void TextOut::boolean(bool value) {
-  separate();
-  write(value ? "true" : "false");
+  *out++ = '"';
+  written(out);
 }
 
 void TextOut::number(std::uint64_t value) {
-  separate();
-  char* out = room(20);
-  written(std::to_chars(out, out + 20, value).ptr);
-}
-
-void TextOut::null() {
-  separate();
-  write("null");
+  char digits[20];
+  literal(std::string_view(digits, std::to_chars(digits, digits + sizeof digits, value).ptr));
 }
 
 }  // namespace harventa::core

@@ -2,8 +2,12 @@
 
 // Each record of the command interface describes its JSON form once, through
 // write_record, and comes out either as a Json value or straight as JSON text.
+// write_record is a template over where the record goes (ValueOut, TextOut,
+// SizeOut), so that the text is written without a call per key or value.
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -23,51 +27,212 @@
 
 namespace harventa::core {
 
-// Where a record goes: every key and value in order.
-class RecordOut {
+// Every output takes every key and value in order: begin_object, end_object,
+// begin_array, end_array, key(name), text(value), boolean(value),
+// number(value) and null().
+
+// Builds the Json value.
+class ValueOut {
  public:
-  virtual ~RecordOut() = default;
-  virtual void begin_object() = 0;
-  virtual void end_object() = 0;
-  virtual void begin_array() = 0;
-  virtual void end_array() = 0;
-  virtual void key(std::string_view name) = 0;
-  virtual void text(std::string_view value) = 0;
-  virtual void boolean(bool value) = 0;
-  virtual void number(std::uint64_t value) = 0;
-  virtual void null() = 0;
+  void begin_object() { open(Json::object()); }
+  void end_object() { open_.pop_back(); }
+  void begin_array() { open(Json::array()); }
+  void end_array() { open_.pop_back(); }
+  void key(std::string_view name) { key_ = name; }
+  void text(std::string_view value) { place(Json(std::string(value))); }
+  void boolean(bool value) { place(Json(value)); }
+  void number(std::uint64_t value) { place(Json(value)); }
+  void null() { place(Json(nullptr)); }
+  Json take() { return std::move(root_); }
+
+ private:
+  Json& place(Json value);
+  void open(Json container) { open_.push_back(&place(std::move(container))); }
+
+  Json root_;
+  std::vector<Json*> open_;
+  std::string key_;
 };
 
-void write_record(RecordOut& out, const RichInline& node);
-void write_record(RecordOut& out, const RichBlock& block);
-void write_record(RecordOut& out, const RichText& text);
-void write_record(RecordOut& out, const MediaRef& media);
-void write_record(RecordOut& out, const ProductRef& product);
-void write_record(RecordOut& out, const ActionButton& button);
-void write_record(RecordOut& out, const ActionReason& reason);
-void write_record(RecordOut& out, const ProductActions& actions);
-void write_record(RecordOut& out, const ProductCard& card);
-void write_record(RecordOut& out, const Compatibility& build);
-void write_record(RecordOut& out, const ChangelogEntry& entry);
-void write_record(RecordOut& out, const DataSource& source);
-void write_record(RecordOut& out, const ProductDetail& detail);
-void write_record(RecordOut& out, const CatalogPage& page);
-void write_record(RecordOut& out, const AnnouncementLink& link);
-void write_record(RecordOut& out, const AnnouncementView& announcement);
-void write_record(RecordOut& out, const Home& home);
-void write_record(RecordOut& out, const Session& session);
-void write_record(RecordOut& out, const LibraryItem& item);
-void write_record(RecordOut& out, const LibraryPage& page);
-void write_record(RecordOut& out, const DownloadTask& task);
-void write_record(RecordOut& out, const Settings& settings);
-void write_record(RecordOut& out, const CatalogStatus& status);
-void write_record(RecordOut& out, const HostView& host);
-void write_record(RecordOut& out, const DevState& state);
-void write_record(RecordOut& out, const AppInfo& info);
-void write_record(RecordOut& out, const OpenProductResult& result);
-void write_record(RecordOut& out, const OpenLinkResult& result);
-void write_record(RecordOut& out, const Issue& issue);
-void write_record(RecordOut& out, const IpcError& error);
+// Counts the bytes TextOut writes when no text needs an escape (an escape
+// only lengthens the text), so that TextOut can take its room at once.
+class SizeOut {
+ public:
+  void begin_object() { open(); }
+  void end_object() { close(); }
+  void begin_array() { open(); }
+  void end_array() { close(); }
+  void key(std::string_view name) {
+    separate();
+    size_ += name.size() + 3;
+    first_ = true;
+  }
+  void text(std::string_view value) { scalar(value.size() + 2); }
+  void boolean(bool value) { scalar(value ? 4 : 5); }
+  void number(std::uint64_t value) {
+    std::size_t digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    scalar(digits);
+  }
+  void null() { scalar(4); }
+  std::size_t size() const { return size_; }
+
+ private:
+  void separate() {
+    if (!first_) ++size_;
+    first_ = false;
+  }
+  void scalar(std::size_t count) {
+    separate();
+    size_ += count;
+  }
+  void open() {
+    scalar(1);
+    first_ = true;
+  }
+  void close() {
+    ++size_;
+    first_ = false;
+  }
+
+  std::size_t size_ = 0;
+  bool first_ = true;  // nothing counted yet in the open object or array
+};
+
+// Writes compact JSON text, equal to write_json of the Json value, into one
+// buffer that is grown only when more is written than it was made for.
+class TextOut {
+ public:
+  // `expected_size`: what SizeOut counted.
+  explicit TextOut(std::size_t expected_size) { grow(expected_size + kOvershoot); }
+
+  void begin_object() { punctuation('{'); }
+  void end_object() { close('}'); }
+  void begin_array() { punctuation('['); }
+  void end_array() { close(']'); }
+  void key(std::string_view name) {
+    // Keys are the records' own names, which need no escapes.
+    char* out = room(name.size() + 4);
+    if (!first_) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '"';
+    *out++ = ':';
+    written(out);
+    first_ = true;  // the value follows without a comma
+  }
+  void text(std::string_view value);
+  void boolean(bool value) { literal(value ? std::string_view("true") : "false"); }
+  void number(std::uint64_t value);
+  void null() { literal("null"); }
+  std::string take() {
+    text_.resize(size_);
+    return std::move(text_);
+  }
+
+ private:
+  // Texts are copied eight bytes at a time, so up to eight bytes past their end.
+  static constexpr std::size_t kOvershoot = 8;
+
+  // Where `count` more bytes may be written; `written` then says how many were.
+  char* room(std::size_t count) {
+    if (text_.size() - size_ < count) grow(count);
+    return text_.data() + size_;
+  }
+  void grow(std::size_t count);
+  void written(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
+  void punctuation(char open) {
+    char* out = room(2);
+    if (!first_) *out++ = ',';
+    *out++ = open;
+    written(out);
+    first_ = true;
+  }
+  void close(char mark) {
+    *room(1) = mark;
+    ++size_;
+    first_ = false;
+  }
+  void literal(std::string_view word) {
+    char* out = room(word.size() + 1);
+    if (!first_) *out++ = ',';
+    std::memcpy(out, word.data(), word.size());
+    written(out + word.size());
+    first_ = false;
+  }
+
+  std::string text_;  // grown ahead of what is written
+  std::size_t size_ = 0;
+  bool first_ = true;  // nothing written yet in the open object or array
+};
+
+template <class Out>
+void write_record(Out& out, const RichInline& node);
+template <class Out>
+void write_record(Out& out, const RichBlock& block);
+template <class Out>
+void write_record(Out& out, const RichText& text);
+template <class Out>
+void write_record(Out& out, const MediaRef& media);
+template <class Out>
+void write_record(Out& out, const ProductRef& product);
+template <class Out>
+void write_record(Out& out, const ActionButton& button);
+template <class Out>
+void write_record(Out& out, const ActionReason& reason);
+template <class Out>
+void write_record(Out& out, const ProductActions& actions);
+template <class Out>
+void write_record(Out& out, const ProductCard& card);
+template <class Out>
+void write_record(Out& out, const Compatibility& build);
+template <class Out>
+void write_record(Out& out, const ChangelogEntry& entry);
+template <class Out>
+void write_record(Out& out, const DataSource& source);
+template <class Out>
+void write_record(Out& out, const ProductDetail& detail);
+template <class Out>
+void write_record(Out& out, const CatalogPage& page);
+template <class Out>
+void write_record(Out& out, const AnnouncementLink& link);
+template <class Out>
+void write_record(Out& out, const AnnouncementView& announcement);
+template <class Out>
+void write_record(Out& out, const Home& home);
+template <class Out>
+void write_record(Out& out, const Session& session);
+template <class Out>
+void write_record(Out& out, const LibraryItem& item);
+template <class Out>
+void write_record(Out& out, const LibraryPage& page);
+template <class Out>
+void write_record(Out& out, const DownloadTask& task);
+template <class Out>
+void write_record(Out& out, const Settings& settings);
+template <class Out>
+void write_record(Out& out, const CatalogStatus& status);
+template <class Out>
+void write_record(Out& out, const HostView& host);
+template <class Out>
+void write_record(Out& out, const DevState& state);
+template <class Out>
+void write_record(Out& out, const AppInfo& info);
+template <class Out>
+void write_record(Out& out, const OpenProductResult& result);
+template <class Out>
+void write_record(Out& out, const OpenLinkResult& result);
+template <class Out>
+void write_record(Out& out, const Issue& issue);
+template <class Out>
+void write_record(Out& out, const IpcError& error);
+
+// The file that defines write_record of a record makes it for every output.
+#define HARVENTA_RECORD_OUTPUTS(Record)                           \
+  template void write_record<ValueOut>(ValueOut&, const Record&); \
+  template void write_record<SizeOut>(SizeOut&, const Record&);   \
+  template void write_record<TextOut>(TextOut&, const Record&)
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -81,8 +246,8 @@ struct IsVector<std::vector<T>> : std::true_type {};
 
 // A text, truth value, count, enumeration name, absent value (null), list or
 // record.
-template <class T>
-void put(RecordOut& out, const T& value) {
+template <class Out, class T>
+void put(Out& out, const T& value) {
   if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     out.text(value);
   } else if constexpr (std::same_as<T, bool>) {
@@ -106,15 +271,15 @@ void put(RecordOut& out, const T& value) {
   }
 }
 
-template <class T>
-void field(RecordOut& out, std::string_view name, const T& value) {
+template <class Out, class T>
+void field(Out& out, std::string_view name, const T& value) {
   out.key(name);
   put(out, value);
 }
 
 // Runs `fields` between the braces of one object.
-template <class Fields>
-void object(RecordOut& out, Fields fields) {
+template <class Out, class Fields>
+void object(Out& out, Fields fields) {
   out.begin_object();
   fields();
   out.end_object();
@@ -122,56 +287,6 @@ void object(RecordOut& out, Fields fields) {
 
 // The record (or list of records) as a Json value, and as compact JSON text
 // equal to write_json of that value.
-Json record_value(const auto& record);
-std::string record_text(const auto& record);
-
-class ValueOut final : public RecordOut {
- public:
-  void begin_object() override { open(Json::object()); }
-  void end_object() override { open_.pop_back(); }
-  void begin_array() override { open(Json::array()); }
-  void end_array() override { open_.pop_back(); }
-  void key(std::string_view name) override { key_ = name; }
-  void text(std::string_view value) override { place(Json(std::string(value))); }
-  void boolean(bool value) override { place(Json(value)); }
-  void number(std::uint64_t value) override { place(Json(value)); }
-  void null() override { place(Json(nullptr)); }
-  Json take() { return std::move(root_); }
-
- private:
-  Json& place(Json value);
-  void open(Json container) { open_.push_back(&place(std::move(container))); }
-
-  Json root_;
-  std::vector<Json*> open_;
-  std::string key_;
-};
-
-class TextOut final : public RecordOut {
- public:
-  void begin_object() override;
-  void end_object() override;
-  void begin_array() override;
-  void end_array() override;
-  void key(std::string_view name) override;
-  void text(std::string_view value) override;
-  void boolean(bool value) override;
-  void number(std::uint64_t value) override;
-  void null() override;
-  std::string take();
-
- private:
-  // Where `count` more bytes may be written; `written` then says how many were.
-  char* room(std::size_t count);
-  void written(const char* end) { size_ = static_cast<std::size_t>(end - text_.data()); }
-  void write(std::string_view bytes);
-  void separate();
-
-  std::string text_ = std::string(4096, '\0');  // grown ahead of what is written
-  std::size_t size_ = 0;
-  bool first_ = true;  // nothing written yet in the open object or array
-};
-
 Json record_value(const auto& record) {
   ValueOut out;
   put(out, record);
@@ -179,7 +294,9 @@ Json record_value(const auto& record) {
 }
 
 std::string record_text(const auto& record) {
-  TextOut out;
+  SizeOut size;
+  put(size, record);
+  TextOut out(size.size());
   put(out, record);
   return out.take();
 }

@@ -101,6 +101,30 @@ TEST(RecordText, EqualsTheWrittenValueForEveryResult) {
   }
 }
 
+// Texts are scanned eight bytes at a time: every length around a word, with
+// a byte that needs an escape or a UTF-8 sequence (whole, broken or cut by the
+// end) at every position, and all of them in one list, which outgrows the
+// room counted for it.
+TEST(RecordText, EveryPositionOfAnEscapeOrSequenceInShortTexts) {
+  const std::vector<std::string> inserts = {"\"",         "\\",   "\n",       "\x01",
+                                            "\x1f",       "\x7f", "\u00e8",   "\u20ac",
+                                            "\U0001F3B5", "\xC3", "\xE2\x82", "\xED\xA0\x80"};
+  std::vector<std::string> all;
+  for (std::size_t length = 0; length <= 17; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      for (const std::string& insert : inserts) {
+        std::string text = std::string(at, 'a') + insert + std::string(length - at, 'b');
+        std::vector<std::string> one{text};
+        EXPECT_EQ(record_text(one), write_json(record_value(one)))
+            << Json(text).dump(-1, ' ', true, nlohmann::detail::error_handler_t::replace);
+        all.push_back(std::move(text));
+      }
+    }
+    all.push_back(std::string(length, 'c'));
+  }
+  EXPECT_EQ(record_text(all), write_json(record_value(all)));
+}
+
 TEST(RecordText, EmptyListsAndRecords) {
   expect_same_text(std::vector<DownloadTask>{}, "no tasks");
   expect_same_text(std::vector<AnnouncementView>{}, "no announcements");

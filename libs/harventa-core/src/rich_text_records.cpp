@@ -5,8 +5,9 @@
 namespace harventa::core {
 namespace {
 
+template <class Out>
 struct InlineWriter {
-  RecordOut& out;
+  Out& out;
   void operator()(const RichTextRun& run) const {
     field(out, "type", "text");
     field(out, "text", run.text);
@@ -27,8 +28,9 @@ struct InlineWriter {
   void operator()(const RichLineBreak&) const { field(out, "type", "line_break"); }
 };
 
+template <class Out>
 struct BlockWriter {
-  RecordOut& out;
+  Out& out;
   void operator()(const RichParagraph& paragraph) const {
     field(out, "type", "paragraph");
     field(out, "content", paragraph.content);
@@ -42,17 +44,24 @@ struct BlockWriter {
 
 }  // namespace
 
-void write_record(RecordOut& out, const RichInline& node) {
+template <class Out>
+void write_record(Out& out, const RichInline& node) {
   object(out, [&] { std::visit(InlineWriter{out}, node.node); });
 }
 
-void write_record(RecordOut& out, const RichBlock& block) {
+template <class Out>
+void write_record(Out& out, const RichBlock& block) {
   object(out, [&] { std::visit(BlockWriter{out}, block); });
 }
 
-void write_record(RecordOut& out, const RichText& text) {
+template <class Out>
+void write_record(Out& out, const RichText& text) {
   object(out, [&] { field(out, "blocks", text.blocks); });
 }
+
+HARVENTA_RECORD_OUTPUTS(RichInline);
+HARVENTA_RECORD_OUTPUTS(RichBlock);
+HARVENTA_RECORD_OUTPUTS(RichText);
 
 Json to_json(const RichInline& node) { return record_value(node); }
 Json to_json(const RichBlock& block) { return record_value(block); }

@@ -4,7 +4,8 @@
 
 namespace harventa::core {
 
-void write_record(RecordOut& out, const Settings& settings) {
+template <class Out>
+void write_record(Out& out, const Settings& settings) {
   object(out, [&] {
     field(out, "channel", settings.channel);
     field(out, "autostart", settings.autostart);
@@ -17,6 +18,8 @@ void write_record(RecordOut& out, const Settings& settings) {
     field(out, "reduce_motion", settings.reduce_motion);
   });
 }
+
+HARVENTA_RECORD_OUTPUTS(Settings);
 
 Json to_json(const Settings& settings) { return record_value(settings); }
 

@@ -4,7 +4,8 @@
 
 namespace harventa::core {
 
-void write_record(RecordOut& out, const CatalogStatus& status) {
+template <class Out>
+void write_record(Out& out, const CatalogStatus& status) {
   object(out, [&] {
     field(out, "origin", status.origin);
     field(out, "connection", status.connection);
@@ -18,7 +19,8 @@ void write_record(RecordOut& out, const CatalogStatus& status) {
   });
 }
 
-void write_record(RecordOut& out, const HostView& host) {
+template <class Out>
+void write_record(Out& out, const HostView& host) {
   object(out, [&] {
     field(out, "preset", host.preset);
     field(out, "os", host.os);
@@ -27,7 +29,8 @@ void write_record(RecordOut& out, const HostView& host) {
   });
 }
 
-void write_record(RecordOut& out, const DevState& state) {
+template <class Out>
+void write_record(Out& out, const DevState& state) {
   object(out, [&] {
     field(out, "offline", state.offline);
     field(out, "server_error", state.server_error);
@@ -42,7 +45,8 @@ void write_record(RecordOut& out, const DevState& state) {
   });
 }
 
-void write_record(RecordOut& out, const AppInfo& info) {
+template <class Out>
+void write_record(Out& out, const AppInfo& info) {
   object(out, [&] {
     field(out, "product_name", info.product_name);
     field(out, "version", info.version);
@@ -52,20 +56,29 @@ void write_record(RecordOut& out, const AppInfo& info) {
   });
 }
 
-void write_record(RecordOut& out, const OpenProductResult& result) {
+template <class Out>
+void write_record(Out& out, const OpenProductResult& result) {
   object(out, [&] {
     field(out, "product_id", result.product_id);
     field(out, "simulated", result.simulated);
   });
 }
 
-void write_record(RecordOut& out, const OpenLinkResult& result) {
+template <class Out>
+void write_record(Out& out, const OpenLinkResult& result) {
   object(out, [&] {
     field(out, "url", result.url);
     field(out, "opened", result.opened);
     field(out, "simulated", result.simulated);
   });
 }
+
+HARVENTA_RECORD_OUTPUTS(CatalogStatus);
+HARVENTA_RECORD_OUTPUTS(HostView);
+HARVENTA_RECORD_OUTPUTS(DevState);
+HARVENTA_RECORD_OUTPUTS(AppInfo);
+HARVENTA_RECORD_OUTPUTS(OpenProductResult);
+HARVENTA_RECORD_OUTPUTS(OpenLinkResult);
 
 Json to_json(const CatalogStatus& status) { return record_value(status); }
 Json to_json(const HostView& host) { return record_value(host); }
