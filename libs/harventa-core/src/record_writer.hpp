@@ -28,8 +28,8 @@
 namespace harventa::core {
 
 // Every output takes every key and value in order: begin_object, end_object,
-// begin_array, end_array, key(name), text(value), boolean(value),
-// number(value) and null().
+// begin_array, end_array, key(name), text(value), name(value) for an
+// enumeration's value, boolean(value), number(value) and null().
 
 // Builds the Json value.
 class ValueOut {
@@ -40,6 +40,7 @@ class ValueOut {
   void end_array() { open_.pop_back(); }
   void key(std::string_view name) { key_ = name; }
   void text(std::string_view value) { place(Json(std::string(value))); }
+  void name(std::string_view value) { text(value); }
   void boolean(bool value) { place(Json(value)); }
   void number(std::uint64_t value) { place(Json(value)); }
   void null() { place(Json(nullptr)); }
@@ -68,6 +69,7 @@ class SizeOut {
     first_ = true;
   }
   void text(std::string_view value) { scalar(value.size() + 2); }
+  void name(std::string_view value) { text(value); }
   void boolean(bool value) { scalar(value ? 4 : 5); }
   void number(std::uint64_t value) {
     std::size_t digits = 1;
@@ -111,18 +113,11 @@ class TextOut {
   void begin_array() { punctuation('['); }
   void end_array() { close(']'); }
   void key(std::string_view name) {
-    // Keys are the records' own names, which need no escapes.
-    char* out = room(name.size() + 4);
-    if (!first_) *out++ = ',';
-    *out++ = '"';
-    std::memcpy(out, name.data(), name.size());
-    out += name.size();
-    *out++ = '"';
-    *out++ = ':';
-    written(out);
+    quoted_name(name, ':');
     first_ = true;  // the value follows without a comma
   }
   void text(std::string_view value);
+  void name(std::string_view value) { quoted_name(value, '\0'); }
   void boolean(bool value) { literal(value ? std::string_view("true") : "false"); }
   void number(std::uint64_t value);
   void null() { literal("null"); }
@@ -152,6 +147,19 @@ class TextOut {
   void close(char mark) {
     *room(1) = mark;
     ++size_;
+    first_ = false;
+  }
+  // Keys and enumeration values are the records' own names, which need no
+  // escapes; `after` follows the closing quote, unless it is '\0'.
+  void quoted_name(std::string_view name, char after) {
+    char* out = room(name.size() + 4);
+    if (!first_) *out++ = ',';
+    *out++ = '"';
+    std::memcpy(out, name.data(), name.size());
+    out += name.size();
+    *out++ = '"';
+    if (after != '\0') *out++ = after;
+    written(out);
     first_ = false;
   }
   void literal(std::string_view word) {
@@ -244,6 +252,15 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
+// Whether the text has a byte that JSON writes as an escape, or a byte
+// outside ASCII.
+constexpr bool needs_escape(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\';
+  });
+}
+
 // A text, truth value, count, enumeration name, absent value (null), list or
 // record.
 template <class Out, class T>
@@ -255,7 +272,8 @@ void put(Out& out, const T& value) {
   } else if constexpr (std::unsigned_integral<T>) {
     out.number(value);
   } else if constexpr (NamedEnum<T>) {
-    out.text(enum_name(value));
+    static_assert(std::ranges::none_of(kEnumNames<T>, needs_escape));
+    out.name(enum_name(value));
   } else if constexpr (IsOptional<T>::value) {
     if (value) {
       put(out, *value);
