@@ -1,6 +1,9 @@
 #include "harventa/core/product_actions.hpp"
 
 #include <algorithm>
+#include <array>
+#include <ranges>
+#include <span>
 #include <variant>
 
 #include "harventa/core/release_choice.hpp"
@@ -53,23 +56,20 @@ Availability availability_of(const ProductActionInput& in) {
   if (auto choice = newest_fitting_release(in.releases, in.product_id, in.host, in.beta_allowed)) {
     return {.fitting = choice->release->version};
   }
-  std::vector<const ReleaseManifest*> candidates;
+  // Nothing fits: the reason comes from the newest release of the channel.
+  bool has_releases = false;
+  const ReleaseManifest* newest = nullptr;
   for (const ReleaseManifest& release : in.releases) {
-    if (release.product_id == in.product_id) candidates.push_back(&release);
+    if (release.product_id != in.product_id) continue;
+    has_releases = true;
+    if (!in.beta_allowed && release.channel != Channel::stable) continue;
+    if (!newest || compare_semver(release.version, newest->version) > 0) newest = &release;
   }
-  if (candidates.empty()) return {.reason = reason(ActionReasonCode::no_releases)};
-  if (!in.beta_allowed) {
-    if (newest_fitting_release(in.releases, in.product_id, in.host, true)) {
-      return {.reason = reason(ActionReasonCode::beta_only)};
-    }
-    std::erase_if(candidates,
-                  [](const ReleaseManifest* r) { return r->channel != Channel::stable; });
-    if (candidates.empty()) return {.reason = reason(ActionReasonCode::beta_only)};
+  if (!has_releases) return {.reason = reason(ActionReasonCode::no_releases)};
+  if (!in.beta_allowed && newest_fitting_release(in.releases, in.product_id, in.host, true)) {
+    return {.reason = reason(ActionReasonCode::beta_only)};
   }
-  const ReleaseManifest* newest = candidates.front();
-  for (const ReleaseManifest* release : candidates) {
-    if (compare_semver(release->version, newest->version) > 0) newest = release;
-  }
+  if (!newest) return {.reason = reason(ActionReasonCode::beta_only)};
   auto artifact = fitting_artifact(*newest, in.host, in.beta_allowed);
   if (!artifact) return {.reason = reason_of(artifact.error())};
   return {.fitting = newest->version};
@@ -145,9 +145,12 @@ class ActionRule {
     result_.primary.action = action;
     result_.reason = std::move(why);
   }
+  // Each action once, in the order first added.
   void add(SecondaryAction action, bool when = true) {
-    if (when) result_.secondary.push_back(action);
+    if (!when || std::ranges::find(secondary(), action) != secondary().end()) return;
+    secondary_[secondary_count_++] = action;
   }
+  std::span<SecondaryAction> secondary() { return std::span(secondary_).first(secondary_count_); }
 
   ProductState state_by_comparison(ProductState not_installed_fitting) const {
     switch (comparison_) {
@@ -301,16 +304,12 @@ class ActionRule {
 
   void clean_up_secondary() {
     const PrimaryAction main = result_.primary.action;
-    std::vector<SecondaryAction> kept;
-    for (SecondaryAction action : result_.secondary) {
-      const bool repeated = std::ranges::find(kept, action) != kept.end();
-      const bool shadowed =
-          (action == SecondaryAction::view_on_site && main == PrimaryAction::buy_on_site) ||
-          (action == SecondaryAction::sign_in && main == PrimaryAction::sign_in) ||
-          (action == SecondaryAction::open && main == PrimaryAction::open);
-      if (!repeated && !shadowed) kept.push_back(action);
-    }
-    result_.secondary = std::move(kept);
+    auto shown = std::views::filter(secondary(), [main](SecondaryAction action) {
+      return !(action == SecondaryAction::view_on_site && main == PrimaryAction::buy_on_site) &&
+             !(action == SecondaryAction::sign_in && main == PrimaryAction::sign_in) &&
+             !(action == SecondaryAction::open && main == PrimaryAction::open);
+    });
+    result_.secondary.assign(shown.begin(), shown.end());
   }
 
   bool enabled(PrimaryAction action) const {
@@ -326,6 +325,9 @@ class ActionRule {
   Availability availability_;
   std::optional<SemanticVersion> installed_version_;
   Comparison comparison_;
+  // The secondary actions as they are added, each once.
+  std::array<SecondaryAction, kEnumNames<SecondaryAction>.size()> secondary_{};
+  std::size_t secondary_count_ = 0;
   ProductActions result_;
 };
 

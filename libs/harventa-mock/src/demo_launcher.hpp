@@ -108,6 +108,7 @@ class DemoLauncher final : public LauncherBackend {
   std::optional<core::SemanticVersion> installed_version_of(std::string_view product_id) const;
   core::DownloadPhase download_phase_of(std::string_view product_id) const;
   std::span<const core::ReleaseManifest> releases_of(std::string_view product_id) const;
+  const std::vector<const core::ProductManifest*>& catalog_in_order(core::CatalogSort sort) const;
   core::HostInfo host_platform_info() const;
   bool is_offline() const;
   ViewContext view_context() const;
@@ -139,6 +140,9 @@ class DemoLauncher final : public LauncherBackend {
   // product id -> the bundles that list it
   std::unordered_map<std::string, std::vector<std::string>> bundles_including_;
   std::unordered_map<std::string, std::vector<core::ReleaseManifest>> releases_by_product_;
+  // The listed products in the catalog's orders.
+  std::vector<const core::ProductManifest*> catalog_by_newest_;
+  std::vector<const core::ProductManifest*> catalog_by_title_;
   std::vector<core::AnnouncementManifest> announcements_;
   std::optional<SyntheticCatalog> synthetic_;
   std::optional<std::string> signed_in_name_;

@@ -168,35 +168,33 @@ bool catalog_query_matches(const CatalogEntry& entry, const core::CatalogQuery& 
   return true;
 }
 
-void sort_catalog(std::vector<CatalogEntry>& entries, core::CatalogSort sort) {
-  // Sorted by position, so that the cards themselves move once.
-  std::vector<std::size_t> order(entries.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto archived = [&](std::size_t i) {
-    return entries[i].product->status == core::ProductStatus::archived;
+void sort_catalog(std::vector<const core::ProductManifest*>& products, core::CatalogSort sort) {
+  auto archived = [](const core::ProductManifest* product) {
+    return product->status == core::ProductStatus::archived;
   };
   if (sort == core::CatalogSort::title) {
+    // Sorted by position, so that each title is lower-cased once.
     std::vector<std::string> titles;
-    titles.reserve(entries.size());
-    for (const CatalogEntry& entry : entries) titles.push_back(lower_case(entry.product->title));
+    titles.reserve(products.size());
+    for (const auto* product : products) titles.push_back(lower_case(product->title));
+    std::vector<std::size_t> order(products.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
-      if (archived(a) != archived(b)) return archived(b);
+      if (archived(products[a]) != archived(products[b])) return archived(products[b]);
       return titles[a] < titles[b];
     });
+    std::vector<const core::ProductManifest*> sorted;
+    sorted.reserve(products.size());
+    for (std::size_t i : order) sorted.push_back(products[i]);
+    products = std::move(sorted);
   } else {
-    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+    std::ranges::stable_sort(products, [&](const auto* a, const auto* b) {
       if (archived(a) != archived(b)) return archived(b);
-      const auto& a_listed = entries[a].product->listed_at;
-      const auto& b_listed = entries[b].product->listed_at;
-      if (a_listed.has_value() != b_listed.has_value()) return a_listed.has_value();
-      if (a_listed && *a_listed != *b_listed) return *a_listed > *b_listed;
-      return entries[a].product->title < entries[b].product->title;
+      if (a->listed_at.has_value() != b->listed_at.has_value()) return a->listed_at.has_value();
+      if (a->listed_at && *a->listed_at != *b->listed_at) return *a->listed_at > *b->listed_at;
+      return a->title < b->title;
     });
   }
-  std::vector<CatalogEntry> sorted;
-  sorted.reserve(entries.size());
-  for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
-  entries = std::move(sorted);
 }
 
 void sort_cards_by_title(std::vector<core::ProductCard>& cards) {

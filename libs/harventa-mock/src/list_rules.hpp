@@ -39,7 +39,7 @@ std::vector<const core::AnnouncementManifest*> visible_announcements(
     bool beta_channel, const EntitlementOf& entitlement_of);
 
 // One product of a catalog answer: its releases after the rollout filter
-// (borrowed) and its state. Its card is built once the order is known.
+// (borrowed) and its state.
 struct CatalogEntry {
   const core::ProductManifest* product = nullptr;
   std::span<const core::ReleaseManifest> releases{};
@@ -52,7 +52,7 @@ bool catalog_query_matches(const CatalogEntry& entry, const core::CatalogQuery& 
 
 // Archived products last; then by lower-cased title, or newest listed first
 // with the titles as stored breaking ties.
-void sort_catalog(std::vector<CatalogEntry>& entries, core::CatalogSort sort);
+void sort_catalog(std::vector<const core::ProductManifest*>& products, core::CatalogSort sort);
 
 // By title, bytewise.
 void sort_cards_by_title(std::vector<core::ProductCard>& cards);

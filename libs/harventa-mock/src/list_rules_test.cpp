@@ -142,11 +142,11 @@ TEST(CatalogQuery, EveryConditionMustHold) {
 
 std::vector<std::string> sorted_ids(const std::vector<core::ProductManifest>& catalog,
                                     core::CatalogSort sort) {
-  std::vector<CatalogEntry> entries;
-  for (const auto& item : catalog) entries.push_back({.product = &item});
-  sort_catalog(entries, sort);
+  std::vector<const core::ProductManifest*> products;
+  for (const auto& item : catalog) products.push_back(&item);
+  sort_catalog(products, sort);
   std::vector<std::string> out;
-  for (const auto& entry : entries) out.push_back(entry.product->product_id);
+  for (const auto* product : products) out.push_back(product->product_id);
   return out;
 }
 

@@ -80,6 +80,11 @@ std::span<const core::ReleaseManifest> DemoLauncher::releases_of(
   return found->second;
 }
 
+const std::vector<const core::ProductManifest*>& DemoLauncher::catalog_in_order(
+    core::CatalogSort sort) const {
+  return sort == core::CatalogSort::title ? catalog_by_title_ : catalog_by_newest_;
+}
+
 core::HostInfo DemoLauncher::host_platform_info() const {
   using core::HostArch;
   using core::Os;

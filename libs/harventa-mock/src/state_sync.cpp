@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "demo_launcher.hpp"
+#include "list_rules.hpp"
 
 namespace harventa::mock {
 namespace {
@@ -85,6 +86,13 @@ void DemoLauncher::rebuild_catalog(bool large_catalog) {
   for (core::ReleaseManifest& release : releases) {
     releases_by_product_[release.product_id].push_back(std::move(release));
   }
+  catalog_by_newest_.clear();
+  for (const core::ProductManifest& product : products_) {
+    if (is_listed(product)) catalog_by_newest_.push_back(&product);
+  }
+  catalog_by_title_ = catalog_by_newest_;
+  sort_catalog(catalog_by_newest_, core::CatalogSort::newest);
+  sort_catalog(catalog_by_title_, core::CatalogSort::title);
 }
 
 void DemoLauncher::forget_library() {

@@ -86,14 +86,12 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
   ViewContext context = view_context();
   std::string text = normalise_query_text(query.text);
   std::vector<CatalogEntry> entries;
-  for (const core::ProductManifest& product : products_) {
-    if (!is_listed(product)) continue;
-    CatalogEntry entry{.product = &product,
-                       .releases = releases_of(product.product_id),
-                       .state = product_state(product)};
+  for (const core::ProductManifest* product : catalog_in_order(query.sort)) {
+    CatalogEntry entry{.product = product,
+                       .releases = releases_of(product->product_id),
+                       .state = product_state(*product)};
     if (catalog_query_matches(entry, query, text)) entries.push_back(std::move(entry));
   }
-  sort_catalog(entries, query.sort);
   core::CatalogPage page;
   page.total = static_cast<std::uint32_t>(
       std::min<std::size_t>(entries.size(), std::numeric_limits<std::uint32_t>::max()));

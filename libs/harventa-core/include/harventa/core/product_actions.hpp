@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harventa/core/account_records.hpp"
@@ -16,11 +17,11 @@
 
 namespace harventa::core {
 
-// Everything the product-action rule weighs for one product.
+// Everything the product-action rule weighs for one product. The id and the
+// releases are borrowed for the call.
 struct ProductActionInput {
-  std::string product_id;
+  std::string_view product_id;
   // The releases after the rollout filter; other products' entries are ignored.
-  // Borrowed for the call.
   std::span<const ReleaseManifest> releases;
   std::optional<SemanticVersion> installed_version;
   HostInfo host;
