@@ -20,12 +20,6 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// Whether a release fits: with its version, or why not. Neither for bundles.
-struct Availability {
-  std::optional<SemanticVersion> fitting = std::nullopt;
-  std::optional<ActionReason> reason = std::nullopt;
-};
-
 enum class Comparison { not_installed, installed_without_fit, update, current, newer_installed };
 
 ActionReason reason_of(const ArtifactError& error) {
@@ -51,35 +45,10 @@ ActionReason reason_of(const ArtifactError& error) {
 
 ActionReason reason(ActionReasonCode code) { return ActionReason{.code = code}; }
 
-Availability availability_of(const ProductActionInput& in) {
-  if (in.kind == ProductKind::bundle) return {};
-  if (auto choice = newest_fitting_release(in.releases, in.product_id, in.host, in.beta_allowed)) {
-    return {.fitting = choice->release->version};
-  }
-  // Nothing fits: the reason comes from the newest release of the channel.
-  bool has_releases = false;
-  const ReleaseManifest* newest = nullptr;
-  for (const ReleaseManifest& release : in.releases) {
-    if (release.product_id != in.product_id) continue;
-    has_releases = true;
-    if (!in.beta_allowed && release.channel != Channel::stable) continue;
-    if (!newest || compare_semver(release.version, newest->version) > 0) newest = &release;
-  }
-  if (!has_releases) return {.reason = reason(ActionReasonCode::no_releases)};
-  if (!in.beta_allowed && newest_fitting_release(in.releases, in.product_id, in.host, true)) {
-    return {.reason = reason(ActionReasonCode::beta_only)};
-  }
-  if (!newest) return {.reason = reason(ActionReasonCode::beta_only)};
-  auto artifact = fitting_artifact(*newest, in.host, in.beta_allowed);
-  if (!artifact) return {.reason = reason_of(artifact.error())};
-  return {.fitting = newest->version};
-}
-
-Comparison compare(const std::optional<SemanticVersion>& installed,
-                   const Availability& availability) {
+Comparison compare(const std::optional<SemanticVersion>& installed, const ReleaseFit& fit) {
   if (!installed) return Comparison::not_installed;
-  if (!availability.fitting) return Comparison::installed_without_fit;
-  const auto order = compare_semver(*availability.fitting, *installed);
+  if (!fit.version) return Comparison::installed_without_fit;
+  const auto order = compare_semver(*fit.version, *installed);
   if (order > 0) return Comparison::update;
   if (order < 0) return Comparison::newer_installed;
   return Comparison::current;
@@ -111,11 +80,11 @@ bool disabled_offline(PrimaryAction action) {
 
 class ActionRule {
  public:
-  explicit ActionRule(const ProductActionInput& in)
+  ActionRule(const ProductActionInput& in, const ReleaseFit& fit)
       : in_(in),
-        availability_(availability_of(in)),
+        fit_(fit),
         installed_version_(in.kind == ProductKind::bundle ? std::nullopt : in.installed_version),
-        comparison_(compare(installed_version_, availability_)) {}
+        comparison_(compare(installed_version_, fit_)) {}
 
   ProductActions derive() {
     decide();
@@ -126,16 +95,16 @@ class ActionRule {
       result_.reason = reason(ActionReasonCode::offline);
     }
     if (installed_version_) result_.installed_version = format_semver(*installed_version_);
-    if (availability_.fitting) result_.available_version = format_semver(*availability_.fitting);
+    if (fit_.version) result_.available_version = format_semver(*fit_.version);
     return std::move(result_);
   }
 
  private:
   bool installed() const { return installed_version_.has_value(); }
   bool standalone_installed() const { return installed() && in_.kind == ProductKind::standalone; }
-  bool has_reason() const { return availability_.reason.has_value(); }
+  bool has_reason() const { return fit_.reason.has_value(); }
   // Installed products are never bundles, so a missing fit always has a reason.
-  ActionReason availability_reason() const { return *availability_.reason; }
+  ActionReason availability_reason() const { return *fit_.reason; }
   PrimaryAction open_or_installed() const {
     return in_.kind == ProductKind::standalone ? PrimaryAction::open : PrimaryAction::installed;
   }
@@ -315,14 +284,14 @@ class ActionRule {
   bool enabled(PrimaryAction action) const {
     if (never_enabled(action)) return false;
     if (action == PrimaryAction::resume || action == PrimaryAction::retry) {
-      return availability_.fitting.has_value();
+      return fit_.version.has_value();
     }
     if (action == PrimaryAction::buy_on_site) return in_.site_link;
     return true;
   }
 
   const ProductActionInput& in_;
-  Availability availability_;
+  const ReleaseFit& fit_;
   std::optional<SemanticVersion> installed_version_;
   Comparison comparison_;
   // The secondary actions as they are added, each once.
@@ -333,26 +302,57 @@ class ActionRule {
 
 }  // namespace
 
-ProductActions derive_product_actions(const ProductActionInput& input) {
-  return ActionRule(input).derive();
+ReleaseFit release_fit(const ProductActionInput& in) {
+  if (in.kind == ProductKind::bundle) return {};
+  if (auto choice = newest_fitting_release(in.releases, in.product_id, in.host, in.beta_allowed)) {
+    return {.version = choice->release->version};
+  }
+  // Nothing fits: the reason comes from the newest release of the channel.
+  bool has_releases = false;
+  const ReleaseManifest* newest = nullptr;
+  for (const ReleaseManifest& release : in.releases) {
+    if (release.product_id != in.product_id) continue;
+    has_releases = true;
+    if (!in.beta_allowed && release.channel != Channel::stable) continue;
+    if (!newest || compare_semver(release.version, newest->version) > 0) newest = &release;
+  }
+  if (!has_releases) return {.reason = reason(ActionReasonCode::no_releases)};
+  if (!in.beta_allowed && newest_fitting_release(in.releases, in.product_id, in.host, true)) {
+    return {.reason = reason(ActionReasonCode::beta_only)};
+  }
+  if (!newest) return {.reason = reason(ActionReasonCode::beta_only)};
+  auto artifact = fitting_artifact(*newest, in.host, in.beta_allowed);
+  if (!artifact) return {.reason = reason_of(artifact.error())};
+  return {.version = newest->version};
 }
 
-std::vector<Badge> product_badges(const ProductManifest& product,
-                                  std::span<const ReleaseManifest> releases,
+ProductActions derive_product_actions(const ProductActionInput& input) {
+  return derive_product_actions(input, release_fit(input));
+}
+
+ProductActions derive_product_actions(const ProductActionInput& input, const ReleaseFit& fit) {
+  return ActionRule(input, fit).derive();
+}
+
+std::vector<Badge> product_badges(const ProductManifest& product, bool beta_only,
                                   const UtcTimestamp& now) {
   std::vector<Badge> badges;
   if (is_recently_listed(product, now)) badges.push_back(Badge::new_);
-  bool has_release = false;
-  bool has_stable = false;
-  for (const ReleaseManifest& release : releases) {
-    if (release.product_id != product.product_id) continue;
-    has_release = true;
-    has_stable = has_stable || release.channel == Channel::stable;
-  }
-  if (has_release && !has_stable) badges.push_back(Badge::beta);
+  if (beta_only) badges.push_back(Badge::beta);
   if (product.access == ProductAccess::free) badges.push_back(Badge::free);
   if (product.status == ProductStatus::archived) badges.push_back(Badge::archived);
   return badges;
+}
+
+bool has_only_beta_releases(std::string_view product_id,
+                            std::span<const ReleaseManifest> releases) {
+  bool has_release = false;
+  for (const ReleaseManifest& release : releases) {
+    if (release.product_id != product_id) continue;
+    if (release.channel == Channel::stable) return false;
+    has_release = true;
+  }
+  return has_release;
 }
 
 bool is_recently_listed(const ProductManifest& product, const UtcTimestamp& now) {

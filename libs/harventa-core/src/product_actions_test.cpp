@@ -365,16 +365,20 @@ TEST(ProductBadges, ComeInTheOrderNewBetaFreeArchived) {
   const std::vector<ReleaseManifest> others_only = {
       release("q", "1.0.0-beta.1", {artifact(Os::windows, Arch::x64)}, Channel::beta)};
 
+  EXPECT_TRUE(has_only_beta_releases("p", betas));
+  EXPECT_FALSE(has_only_beta_releases("p", with_stable));
+  EXPECT_FALSE(has_only_beta_releases("p", others_only));
+
   const auto new_free_archived =
       product(ProductAccess::free, ProductStatus::archived, "2026-10-01T00:00:00Z");
-  EXPECT_EQ(product_badges(new_free_archived, betas, now),
+  EXPECT_EQ(product_badges(new_free_archived, true, now),
             (std::vector{Badge::new_, Badge::beta, Badge::free, Badge::archived}));
-  EXPECT_EQ(product_badges(new_free_archived, with_stable, now),
+  EXPECT_EQ(product_badges(new_free_archived, false, now),
             (std::vector{Badge::new_, Badge::free, Badge::archived}));
   const auto old_paid =
       product(ProductAccess::paid, ProductStatus::published, "2025-01-01T00:00:00Z");
-  EXPECT_EQ(product_badges(old_paid, others_only, now), std::vector<Badge>{});
-  EXPECT_EQ(product_badges(old_paid, betas, now), std::vector{Badge::beta});
+  EXPECT_EQ(product_badges(old_paid, false, now), std::vector<Badge>{});
+  EXPECT_EQ(product_badges(old_paid, true, now), std::vector{Badge::beta});
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ class DemoLauncher final : public LauncherBackend {
   core::DownloadPhase download_phase_of(std::string_view product_id) const;
   std::span<const core::ReleaseManifest> releases_of(std::string_view product_id) const;
   const std::vector<const core::ProductManifest*>& catalog_in_order(core::CatalogSort sort) const;
+  // Every product the backend works with is an element of products_.
+  std::size_t position_of(const core::ProductManifest& product) const;
+  const core::ReleaseFit& release_fit(const core::ProductManifest& product,
+                                      const ViewContext& context) const;
   core::HostInfo host_platform_info() const;
   bool is_offline() const;
   ViewContext view_context() const;
@@ -143,6 +147,17 @@ class DemoLauncher final : public LauncherBackend {
   // The listed products in the catalog's orders.
   std::vector<const core::ProductManifest*> catalog_by_newest_;
   std::vector<const core::ProductManifest*> catalog_by_title_;
+  // What the cards show of each product's releases, by position in products_.
+  std::vector<ReleaseSummary> release_summaries_;
+  // The release fit of each product for one host and channel, by position in
+  // products_, worked out as the views need it; a rebuild, another host or
+  // another channel starts it again.
+  struct ReleaseFits {
+    core::HostInfo host;
+    bool beta_channel = false;
+    std::vector<std::optional<core::ReleaseFit>> by_position;
+  };
+  mutable std::optional<ReleaseFits> release_fits_;
   std::vector<core::AnnouncementManifest> announcements_;
   std::optional<SyntheticCatalog> synthetic_;
   std::optional<std::string> signed_in_name_;

@@ -33,10 +33,9 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
-template <class T>
-bool any_in(const std::vector<T>& values, const std::vector<T>& wanted) {
+bool any_in(const auto& values, const auto& wanted) {
   return std::ranges::any_of(
-      values, [&](const T& value) { return std::ranges::find(wanted, value) != wanted.end(); });
+      values, [&](const auto& value) { return std::ranges::find(wanted, value) != wanted.end(); });
 }
 
 bool license_fits(core::OwnershipFilter filter, const CatalogEntry& entry) {
@@ -154,7 +153,7 @@ bool catalog_query_matches(const CatalogEntry& entry, const core::CatalogQuery& 
   if (!query.kinds.empty() && std::ranges::find(query.kinds, product.kind) == query.kinds.end()) {
     return false;
   }
-  if (!query.os.empty() && !any_in(card_platforms(entry.releases), query.os)) return false;
+  if (!query.os.empty() && !any_in(entry.platforms, query.os)) return false;
   if (!query.formats.empty() && !any_in(product.formats, query.formats)) return false;
   if (!query.categories.empty() &&
       std::ranges::find(query.categories, product.category) == query.categories.end()) {

@@ -38,11 +38,11 @@ std::vector<const core::AnnouncementManifest*> visible_announcements(
     std::span<const core::AnnouncementManifest> announcements, const core::UtcTimestamp& now,
     bool beta_channel, const EntitlementOf& entitlement_of);
 
-// One product of a catalog answer: its releases after the rollout filter
-// (borrowed) and its state.
+// One product of a catalog answer: the operating systems its releases build
+// for (borrowed) and its state.
 struct CatalogEntry {
   const core::ProductManifest* product = nullptr;
-  std::span<const core::ReleaseManifest> releases{};
+  std::span<const core::Os> platforms{};
   ProductStateInput state{};
 };
 

@@ -132,7 +132,8 @@ TEST(CatalogQuery, EveryConditionMustHold) {
     std::string text = normalise_query_text(c.query.text);
     std::vector<std::string> matched;
     for (const core::ProductManifest& item : catalog) {
-      CatalogEntry entry{.product = &item, .releases = releases[item.product_id]};
+      std::vector<core::Os> platforms = card_platforms(releases[item.product_id]);
+      CatalogEntry entry{.product = &item, .platforms = platforms};
       entry.state.entitlement = states[item.product_id];
       if (catalog_query_matches(entry, c.query, text)) matched.push_back(item.product_id);
     }

@@ -85,6 +85,28 @@ const std::vector<const core::ProductManifest*>& DemoLauncher::catalog_in_order(
   return sort == core::CatalogSort::title ? catalog_by_title_ : catalog_by_newest_;
 }
 
+std::size_t DemoLauncher::position_of(const core::ProductManifest& product) const {
+  return static_cast<std::size_t>(&product - products_.data());
+}
+
+const core::ReleaseFit& DemoLauncher::release_fit(const core::ProductManifest& product,
+                                                  const ViewContext& context) const {
+  if (!release_fits_ || release_fits_->host != context.host ||
+      release_fits_->beta_channel != context.beta_channel) {
+    release_fits_ =
+        ReleaseFits{.host = context.host,
+                    .beta_channel = context.beta_channel,
+                    .by_position = std::vector<std::optional<core::ReleaseFit>>(products_.size())};
+  }
+  const std::size_t position = position_of(product);
+  std::optional<core::ReleaseFit>& fit = release_fits_->by_position[position];
+  if (!fit) {
+    fit = core::release_fit(
+        product_action_input(product, release_summaries_[position].releases, context, {}));
+  }
+  return *fit;
+}
+
 core::HostInfo DemoLauncher::host_platform_info() const {
   using core::HostArch;
   using core::Os;
@@ -134,12 +156,16 @@ core::ProductCard DemoLauncher::product_card(const core::ProductManifest& produc
 core::ProductCard DemoLauncher::product_card(const core::ProductManifest& product,
                                              const ViewContext& context,
                                              const ProductStateInput& state) const {
-  return build_product_card(product, releases_of(product.product_id), context, state);
+  return build_product_card(product, release_summaries_[position_of(product)],
+                            release_fit(product, context), context, state);
 }
 
 core::ProductActions DemoLauncher::product_actions(const core::ProductManifest& product) const {
-  return core::derive_product_actions(product_action_input(product, releases_of(product.product_id),
-                                                           view_context(), product_state(product)));
+  ViewContext context = view_context();
+  return core::derive_product_actions(
+      product_action_input(product, release_summaries_[position_of(product)].releases, context,
+                           product_state(product)),
+      release_fit(product, context));
 }
 
 core::DataSource DemoLauncher::data_source() const {

@@ -120,7 +120,10 @@ core::ProductRef product_ref(const core::ProductManifest& product) {
 core::MediaRef media_ref(const core::ImageRef& image,
                          const std::optional<std::string>& media_base) {
   core::MediaRef ref{.reference = image.reference, .alt = image.alt};
-  if (media_base && image.reference.starts_with("media/")) ref.url = *media_base + image.reference;
+  if (media_base && image.reference.starts_with("media/")) {
+    ref.url.emplace().reserve(media_base->size() + image.reference.size());
+    ref.url->append(*media_base).append(image.reference);
+  }
   return ref;
 }
 
@@ -174,10 +177,18 @@ core::ProductActionInput product_action_input(const core::ProductManifest& produ
   };
 }
 
+ReleaseSummary summarise_releases(const core::ProductManifest& product,
+                                  std::span<const ReleaseManifest> releases) {
+  return {.releases = releases,
+          .platforms = card_platforms(releases),
+          .beta_only = core::has_only_beta_releases(product.product_id, releases)};
+}
+
 core::ProductCard build_product_card(const core::ProductManifest& product,
-                                     std::span<const ReleaseManifest> releases,
+                                     const ReleaseSummary& releases, const core::ReleaseFit& fit,
                                      const ViewContext& context, const ProductStateInput& state) {
-  core::ProductActionInput action_input = product_action_input(product, releases, context, state);
+  core::ProductActionInput action_input =
+      product_action_input(product, releases.releases, context, state);
   return {
       .product_id = product.product_id,
       .title = product.title,
@@ -185,13 +196,20 @@ core::ProductCard build_product_card(const core::ProductManifest& product,
       .category = product.category,
       .summary = product.summary,
       .formats = product.formats,
-      .platforms = card_platforms(releases),
+      .platforms = releases.platforms,
       .icon = media_ref(product.media.icon, context.media_base),
-      .badges = core::product_badges(product, releases, context.now),
-      .actions = core::derive_product_actions(action_input),
+      .badges = core::product_badges(product, releases.beta_only, context.now),
+      .actions = core::derive_product_actions(action_input, fit),
       .listed_at = product.listed_at ? std::optional(product.listed_at->text) : std::nullopt,
       .site_url = action_input.site_link ? product.site_url : std::nullopt,
   };
+}
+
+core::ProductCard build_product_card(const core::ProductManifest& product,
+                                     std::span<const ReleaseManifest> releases,
+                                     const ViewContext& context, const ProductStateInput& state) {
+  core::ReleaseFit fit = core::release_fit(product_action_input(product, releases, context, state));
+  return build_product_card(product, summarise_releases(product, releases), fit, context, state);
 }
 
 core::ProductDetail build_product_detail(const core::ProductManifest& product,

@@ -42,6 +42,16 @@ core::MediaRef media_ref(const core::ImageRef& image, const std::optional<std::s
 // The operating systems of every build of every release, Windows first.
 std::vector<core::Os> card_platforms(std::span<const core::ReleaseManifest> releases);
 
+// What a product's card shows of its releases, which only the catalog decides.
+struct ReleaseSummary {
+  std::span<const core::ReleaseManifest> releases{};  // after the rollout filter, borrowed
+  std::vector<core::Os> platforms{};                  // card_platforms of the releases
+  bool beta_only = false;                             // has_only_beta_releases
+};
+
+ReleaseSummary summarise_releases(const core::ProductManifest& product,
+                                  std::span<const core::ReleaseManifest> releases);
+
 // Every link replaced by its own content.
 core::RichText strip_links(core::RichText text);
 
@@ -52,6 +62,11 @@ core::ProductActionInput product_action_input(const core::ProductManifest& produ
                                               const ViewContext& context,
                                               const ProductStateInput& state);
 
+// `fit`: core::release_fit of the product's action input in this context.
+core::ProductCard build_product_card(const core::ProductManifest& product,
+                                     const ReleaseSummary& releases, const core::ReleaseFit& fit,
+                                     const ViewContext& context, const ProductStateInput& state);
+// The same, with the summary and the fit worked out here.
 core::ProductCard build_product_card(const core::ProductManifest& product,
                                      std::span<const core::ReleaseManifest> releases,
                                      const ViewContext& context, const ProductStateInput& state);

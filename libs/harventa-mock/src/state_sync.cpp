@@ -86,6 +86,12 @@ void DemoLauncher::rebuild_catalog(bool large_catalog) {
   for (core::ReleaseManifest& release : releases) {
     releases_by_product_[release.product_id].push_back(std::move(release));
   }
+  release_summaries_.clear();
+  release_summaries_.reserve(products_.size());
+  for (const core::ProductManifest& product : products_) {
+    release_summaries_.push_back(summarise_releases(product, releases_of(product.product_id)));
+  }
+  release_fits_.reset();
   catalog_by_newest_.clear();
   for (const core::ProductManifest& product : products_) {
     if (is_listed(product)) catalog_by_newest_.push_back(&product);

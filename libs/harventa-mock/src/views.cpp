@@ -88,7 +88,7 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
   std::vector<CatalogEntry> entries;
   for (const core::ProductManifest* product : catalog_in_order(query.sort)) {
     CatalogEntry entry{.product = product,
-                       .releases = releases_of(product->product_id),
+                       .platforms = release_summaries_[position_of(*product)].platforms,
                        .state = product_state(*product)};
     if (catalog_query_matches(entry, query, text)) entries.push_back(std::move(entry));
   }
@@ -97,7 +97,7 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
       std::min<std::size_t>(entries.size(), std::numeric_limits<std::uint32_t>::max()));
   page.items.reserve(entries.size());
   for (const CatalogEntry& entry : entries) {
-    page.items.push_back(build_product_card(*entry.product, entry.releases, context, entry.state));
+    page.items.push_back(product_card(*entry.product, context, entry.state));
   }
   page.source = data_source();
   return page;

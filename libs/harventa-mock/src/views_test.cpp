@@ -147,6 +147,31 @@ TEST(Catalog, DemoWorldFiltersAndOrders) {
   EXPECT_EQ(ids_of(all->items).back(), "demo-cenere-flanger");
 }
 
+// The fitting release is worked out once for a host and channel: the cards
+// follow another host, another channel and a new snapshot at the next call.
+TEST(Catalog, CardsFollowTheHostTheChannelAndANewSnapshot) {
+  auto catalog = test_support::live_catalog(
+      {product("aurora")}, {release("aurora", "1.0.0"), release("aurora", "1.1.0-beta.1")});
+  auto backend = test_support::simulated_backend({.catalog = catalog});
+  auto actions = [&] { return backend->get_catalog({}).value().items.at(0).actions; };
+  EXPECT_EQ(actions().available_version, "1.0.0");
+
+  backend->update_settings({.channel = core::ChannelPreference::beta});
+  EXPECT_EQ(actions().available_version, "1.1.0-beta.1");
+
+  catalog->replace_contents({.products = {product("aurora")},
+                             .releases = {release("aurora", "2.0.0")},
+                             .announcements = {},
+                             .rollout_percents = {}});
+  EXPECT_EQ(actions().available_version, "2.0.0");
+
+  backend->update_dev_state({.host = core::HostPreset::macos_arm64});
+  EXPECT_EQ(actions().available_version, std::nullopt);
+  EXPECT_EQ(actions().reason, (core::ActionReason{.code = core::ActionReasonCode::no_build_for_os,
+                                                  .os = core::Os::macos}));
+  EXPECT_EQ(backend->get_product_actions("aurora")->reason, actions().reason);
+}
+
 TEST(ProductPage, OnlyListedProductsCanBeNamed) {
   auto backend = test_support::simulated_backend();
   for (std::string_view id :

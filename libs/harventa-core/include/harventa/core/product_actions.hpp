@@ -35,12 +35,27 @@ struct ProductActionInput {
   bool offline = false;
 };
 
-ProductActions derive_product_actions(const ProductActionInput& input);
+// Whether a build of the product fits this computer: the version of the
+// newest release that fits, or why none does. Neither for bundles.
+struct ReleaseFit {
+  std::optional<SemanticVersion> version{};
+  std::optional<ActionReason> reason{};
+  bool operator==(const ReleaseFit&) const = default;
+};
 
-// In the order new, beta, free, archived.
-std::vector<Badge> product_badges(const ProductManifest& product,
-                                  std::span<const ReleaseManifest> releases,
+// Weighs the input's product id, kind, releases, host and channel only.
+ReleaseFit release_fit(const ProductActionInput& input);
+
+ProductActions derive_product_actions(const ProductActionInput& input);
+// The same with release_fit(input) worked out beforehand; the input's
+// releases, host and channel are not read again.
+ProductActions derive_product_actions(const ProductActionInput& input, const ReleaseFit& fit);
+
+// In the order new, beta, free, archived; `beta_only`: the product has
+// releases and none of them is stable (has_only_beta_releases).
+std::vector<Badge> product_badges(const ProductManifest& product, bool beta_only,
                                   const UtcTimestamp& now);
+bool has_only_beta_releases(std::string_view product_id, std::span<const ReleaseManifest> releases);
 
 // Listed at most 30 days before `now`, and not after it.
 bool is_recently_listed(const ProductManifest& product, const UtcTimestamp& now);
