@@ -1,11 +1,20 @@
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <span>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "harventa/core/hash.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
@@ -16,34 +25,92 @@
 namespace harventa::core {
 namespace {
 
+constexpr std::size_t kCopyPiece = 4 * 1024 * 1024;
+constexpr std::size_t kHashPiece = 1024 * 1024;
+
 PlatformError copy_error(int error) {
   return PlatformError::failed("copy package", errno_text(error));
 }
 
-// Copies the package into a sealed in-memory file, hashing each piece as it
-// is written: whatever happens to the file on disk, the copy's bytes are the
-// ones hashed and the ones run. The package is read only here, so its read
-// errors are the hashing step's.
-std::expected<Sha256Digest, PlatformError> copy_sealed(int from, int to) {
-  Sha256 state = sha256_new();
-  std::array<std::uint8_t, 65'536> buffer{};
-  while (true) {
-    const ssize_t got = read(from, buffer.data(), buffer.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(PlatformError::failed("hash package", errno_text(errno)));
+PlatformError hash_error(int error) {
+  return PlatformError::failed("hash package", errno_text(error));
+}
+
+// How far the copy has come, shared by the thread that copies and the one
+// that hashes.
+struct CopyProgress {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t copied = 0;
+  bool ended = false;
+  int error = 0;  // the copy's errno, when it ended in a failure
+};
+
+// Copies the package into the in-memory file inside the kernel, piece by
+// piece, until the end of the package or a stop.
+void copy_pieces(std::stop_token stop, int from, int to, CopyProgress& progress) {
+  while (!stop.stop_requested()) {
+    const ssize_t sent = sendfile(to, from, nullptr, kCopyPiece);
+    if (sent < 0 && errno == EINTR) continue;
+    const int error = sent < 0 ? errno : 0;
+    std::lock_guard lock(progress.mutex);
+    if (sent > 0) {
+      progress.copied += static_cast<std::uint64_t>(sent);
+    } else {
+      progress.ended = true;
+      progress.error = error;
     }
-    if (got == 0) break;
-    sha256_update(state, std::span(buffer.data(), static_cast<std::size_t>(got)));
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t wrote = write(to, buffer.data() + put, static_cast<std::size_t>(got - put));
-      if (wrote < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(copy_error(errno));
-      }
-      put += wrote;
-    }
+    progress.changed.notify_one();
+    if (sent <= 0) return;
   }
+}
+
+// Hashes the copy's bytes from `from` up to `to`.
+std::expected<void, PlatformError> hash_range(int copy, std::uint64_t from, std::uint64_t to,
+                                              Sha256& state, std::vector<std::uint8_t>& buffer) {
+  while (from < to) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, buffer.size()));
+    const ssize_t got = pread(copy, buffer.data(), want, static_cast<off_t>(from));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::unexpected(hash_error(got < 0 ? errno : EIO));
+    sha256_update(state, std::span(buffer.data(), static_cast<std::size_t>(got)));
+    from += static_cast<std::uint64_t>(got);
+  }
+  return {};
+}
+
+// Copies the package into a sealed in-memory file and hashes the copy:
+// whatever happens to the file on disk, the copy's bytes are the ones hashed
+// and the ones run. The kernel copies on a second thread while this one
+// hashes what is already copied; nothing else holds the in-memory file until
+// it is sealed. The package is read only by the copy, so its read errors are
+// the hashing step's.
+std::expected<Sha256Digest, PlatformError> copy_sealed(int from, int to) {
+  CopyProgress progress;
+  std::jthread copier;
+  try {
+    copier = std::jthread(copy_pieces, from, to, std::ref(progress));
+  } catch (const std::system_error& error) {
+    return std::unexpected(PlatformError::failed("copy package", error.what()));
+  }
+  Sha256 state = sha256_new();
+  std::vector<std::uint8_t> buffer(kHashPiece);
+  std::uint64_t hashed = 0;
+  for (;;) {
+    std::unique_lock lock(progress.mutex);
+    progress.changed.wait(lock, [&] { return progress.copied > hashed || progress.ended; });
+    const std::uint64_t copied = progress.copied;
+    if (copied == hashed) {
+      if (progress.error != 0) return std::unexpected(hash_error(progress.error));
+      break;
+    }
+    lock.unlock();
+    if (auto hashed_range = hash_range(to, hashed, copied, state, buffer); !hashed_range) {
+      return std::unexpected(hashed_range.error());
+    }
+    hashed = copied;
+  }
+  copier.join();
   if (fcntl(to, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
       lseek(to, 0, SEEK_SET) != 0) {
     return std::unexpected(copy_error(errno));

@@ -59,6 +59,21 @@ TEST_F(OpenPackage, RunsScriptsAndProgramsAndGivesTheirExitCode) {
   }
 }
 
+// A package of several pieces is copied and hashed piece by piece; a change
+// in its last piece is still seen.
+TEST_F(OpenPackage, ChecksAndRunsAPackageOfSeveralPieces) {
+  const std::string large = "#!/bin/sh\nexit 7\n" + std::string(9'000'000, '#') + "\n";
+  const auto digest = write_package(large);
+  auto outcome = platform_.open_package(package_, digest);
+  ASSERT_TRUE(outcome.has_value()) << describe_platform_error(outcome.error());
+  EXPECT_EQ(*outcome, PackageOutcome{PackageOutcome::Exited{7}});
+
+  write_package(large.substr(0, large.size() - 1) + "!");
+  outcome = platform_.open_package(package_, digest);
+  ASSERT_TRUE(outcome.has_value()) << describe_platform_error(outcome.error());
+  EXPECT_EQ(*outcome, PackageOutcome{PackageOutcome::HashMismatch{}});
+}
+
 TEST_F(OpenPackage, RunsNothingWhenTheDigestDiffers) {
   const auto digest = write_package("#!/bin/sh\ntouch '" + in_temp("ran") + "'\n");
   auto other = digest;
