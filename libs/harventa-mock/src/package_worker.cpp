@@ -128,7 +128,7 @@ JobOutcome PackageRun::run() {
   }
 
   remove_quietly(paths_->package);
-  PartialHash hash(paths_->partial);
+  PartialHash hash(paths_->partial, job_.bytes_total);
   if (auto ended = fetch(request, hash)) return *ended;
   if (auto ended = verify(hash)) return *ended;
   return install();
@@ -218,7 +218,7 @@ void PackageRun::hold_to_limit(std::uint64_t bytes) {
 std::optional<JobOutcome> PackageRun::verify(PartialHash& hash) {
   if (stop() == StopSignal::cancel_requested) return JobOutcome::stopped();
   enter(DownloadState::verifying);
-  const auto digest = hash.finish(job_.bytes_total);
+  const auto digest = hash.finish();
   if (!digest || !core::digest_equals(*digest, job_.expected_digest)) {
     remove_quietly(paths_->partial);
     return JobOutcome::failed(DownloadTaskError::verification_failed);
