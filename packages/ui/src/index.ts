@@ -47,7 +47,7 @@ export { ToastItem, ToastProvider, useToast } from "./feedback/toasts";
 export type { Toast, ToastApi, ToastTone } from "./feedback/toasts";
 export { CrashFallback, EmptyState, ErrorBoundary, ErrorState, LoadingRegion, Notice, Skeleton } from "./feedback/states";
 export type { EmptyStateProps, ErrorStateProps, NoticeProps, SkeletonProps } from "./feedback/states";
-export { ProgressBar, useMonotonicMax } from "./feedback/ProgressBar";
+export { ProgressBar, useMonotonicMax, wholePercent } from "./feedback/ProgressBar";
 export type { ProgressBarProps } from "./feedback/ProgressBar";
 export { QueryView } from "./feedback/QueryView";
 export type { QueryViewProps } from "./feedback/QueryView";
@@ -92,3 +92,6 @@ export { Gallery } from "./product/Gallery";
 export type { GalleryProps } from "./product/Gallery";
 export { ProductDetailView } from "./product/ProductDetailView";
 export type { ProductDetailViewProps } from "./product/ProductDetailView";
+
+export { DownloadActivity, DownloadCard, EtaText } from "./download/DownloadCard";
+export type { DownloadActivityProps, DownloadCardProps } from "./download/DownloadCard";

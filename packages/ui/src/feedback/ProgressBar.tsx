@@ -11,6 +11,14 @@ export function useMonotonicMax(value: number, key: unknown): number {
   return next.max;
 }
 
+/**
+ * A fraction in whole percents, rounded down so that 99.6 % does not claim the
+ * whole amount; the small allowance keeps 0.29 × 100 = 28.999… at 29.
+ */
+export function wholePercent(fraction: number): number {
+  return Math.floor(fraction * 100 + 1e-9);
+}
+
 export interface ProgressBarProps {
   /** A fraction from 0 to 1, or null while the amount is unknown. */
   value: number | null;
@@ -27,6 +35,7 @@ export function ProgressBar({ value, label, valueText, resetKey = "", live = fal
   const indeterminate = value === null;
   const limited = value !== null && Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 0;
   const fraction = useMonotonicMax(limited, resetKey);
+  const percent = wholePercent(fraction);
   const classes = `hvt-progress${indeterminate ? " hvt-progress--indeterminate" : live ? " hvt-progress--live" : ""}`;
   return (
     <div
@@ -35,8 +44,8 @@ export function ProgressBar({ value, label, valueText, resetKey = "", live = fal
       aria-label={label}
       aria-valuemin={0}
       aria-valuemax={100}
-      aria-valuenow={indeterminate ? undefined : Math.round(fraction * 100)}
-      aria-valuetext={indeterminate ? t("ui.progress.indeterminate") : (valueText ?? number(fraction, { style: "percent" }))}
+      aria-valuenow={indeterminate ? undefined : percent}
+      aria-valuetext={indeterminate ? t("ui.progress.indeterminate") : (valueText ?? number(percent / 100, { style: "percent" }))}
       style={{ "--hvt-progress": String(indeterminate ? 1 : fraction) } as CSSProperties}
     >
       <div className="hvt-progress__fill" />

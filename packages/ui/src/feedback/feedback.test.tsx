@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ICONS } from "../kit/icons";
 import { renderWithI18n, translator } from "../testUtils";
 import type { QueryResult } from "../useQuery";
-import { ProgressBar } from "./ProgressBar";
+import { ProgressBar, wholePercent } from "./ProgressBar";
 import { QueryView } from "./QueryView";
 import { ErrorBoundary, Notice, Skeleton } from "./states";
 import { ToastProvider, useToast, type ToastApi } from "./toasts";
@@ -127,10 +127,20 @@ describe("ProgressBar", () => {
     expect(bar().style.getPropertyValue("--hvt-progress")).toBe("0.6");
     rerender(<Bar value={0.4} resetKey="b" />);
     expect(bar().getAttribute("aria-valuenow")).toBe("40");
+    rerender(<Bar value={0.996} resetKey="b" />);
+    expect([bar().getAttribute("aria-valuenow"), bar().getAttribute("aria-valuetext")]).toEqual(["99", percent(0.99)]);
     rerender(<Bar value={1.7} resetKey="b" />);
     expect(bar().getAttribute("aria-valuenow")).toBe("100");
     expect(bar().className).toBe("hvt-progress hvt-progress--live");
     expect(bar().querySelector(".hvt-progress__sheen")).not.toBeNull();
+  });
+
+  it.each([
+    [0.29, 29],
+    [0.996, 99],
+    [1, 100],
+  ])("counts %s as %s whole percents, never rounding up", (fraction, percent) => {
+    expect(wholePercent(fraction)).toBe(percent);
   });
 
   it("is indeterminate without a value", () => {

@@ -1,13 +1,21 @@
-import { memo } from "react";
+import { memo, type ReactNode } from "react";
 import { CardGrid, ProductCardView, useI18n, type ProductCard } from "@harventa/ui";
 import { productHref } from "../router";
 import { useLauncher } from "../store/launcherContext";
+
+interface LauncherProductCardProps {
+  card: ProductCard;
+  wide?: boolean;
+  /** With the secondary actions and the reason. */
+  detailed?: boolean;
+  extra?: ReactNode;
+}
 
 /**
  * One product card whose actions go to the store, busy while the store runs one of them; it renders
  * again only for a new record or a change of the store, not when a grid around it moves.
  */
-export const LauncherProductCard = memo(function LauncherProductCard({ card, wide = false }: { card: ProductCard; wide?: boolean }) {
+export const LauncherProductCard = memo(function LauncherProductCard({ card, wide = false, detailed = false, extra }: LauncherProductCardProps) {
   const { busyProduct, runCommand } = useLauncher();
   return (
     <ProductCardView
@@ -15,6 +23,8 @@ export const LauncherProductCard = memo(function LauncherProductCard({ card, wid
       href={productHref(card.product_id)}
       busy={busyProduct === card.product_id}
       wide={wide}
+      detailed={detailed}
+      extra={extra}
       onCommand={(action) => runCommand(card, action)}
     />
   );

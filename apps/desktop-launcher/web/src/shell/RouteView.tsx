@@ -1,7 +1,11 @@
+import { AccountScreen } from "../screens/AccountScreen";
 import { CatalogScreen } from "../screens/CatalogScreen";
+import { DemoScreen } from "../screens/DemoScreen";
+import { DownloadsScreen } from "../screens/DownloadsScreen";
 import { HomeScreen } from "../screens/HomeScreen";
-import { PlaceholderScreen } from "../screens/PlaceholderScreen";
+import { LibraryScreen } from "../screens/LibraryScreen";
 import { ProductScreen } from "../screens/ProductScreen";
+import { SettingsScreen } from "../screens/SettingsScreen";
 import type { Route } from "../router";
 
 /** The screen of a route. */
@@ -14,14 +18,14 @@ export function RouteView({ route }: { route: Route }) {
     case "product":
       return <ProductScreen id={route.id} />;
     case "library":
-      return <PlaceholderScreen titleKey="launcher.library.title" />;
+      return <LibraryScreen />;
     case "downloads":
-      return <PlaceholderScreen titleKey="launcher.downloads.title" />;
+      return <DownloadsScreen />;
     case "settings":
-      return <PlaceholderScreen titleKey="launcher.settings.title" />;
+      return <SettingsScreen />;
     case "account":
-      return <PlaceholderScreen titleKey="launcher.account.title" />;
+      return <AccountScreen />;
     case "demo":
-      return <PlaceholderScreen titleKey="launcher.demo.title" />;
+      return <DemoScreen />;
   }
 }

@@ -1,0 +1,102 @@
+import { useRef } from "react";
+import {
+  DownloadCard,
+  EmptyState,
+  Notice,
+  Page,
+  Section,
+  useI18n,
+  useQuery,
+  type DownloadTask,
+  type MediaRef,
+} from "@harventa/ui";
+import { useApi } from "../apiContext";
+import { productHref } from "../router";
+import { isFinished } from "../store/downloads";
+import { useLauncher } from "../store/launcherContext";
+
+type TaskCommand = "pauseDownload" | "resumeDownload" | "retryDownload" | "cancelDownload";
+
+/** The product icons of the library, by product; the list shows without them until they arrive. */
+function useProductIcons(): ReadonlyMap<string, MediaRef> {
+  const api = useApi();
+  const { version } = useLauncher();
+  const library = useQuery(() => api.getLibrary(), [version]);
+  return new Map(library.data?.items.map((item) => [item.card.product_id, item.card.icon]));
+}
+
+/** The tasks seen running while this screen is shown: one of them that completes here is celebrated. */
+function useWatchedTasks(tasks: readonly DownloadTask[]): ReadonlySet<string> {
+  const watched = useRef(new Set<string>());
+  for (const task of tasks) if (!isFinished(task)) watched.current.add(task.task_id);
+  return watched.current;
+}
+
+function DownloadList({ tasks, icons, celebrated }: { tasks: readonly DownloadTask[]; icons: ReadonlyMap<string, MediaRef>; celebrated: (task: DownloadTask) => boolean }) {
+  const api = useApi();
+  const { catalog, refreshDownloads, invalidate, reportError } = useLauncher();
+  const run = (command: TaskCommand, taskId: string) => async () => {
+    try {
+      await api[command](taskId);
+      await refreshDownloads();
+      invalidate();
+    } catch (rejection) {
+      reportError(rejection);
+    }
+  };
+  return (
+    <ul className="hvt-download-list">
+      {tasks.map((task) => (
+        <li key={task.task_id}>
+          <DownloadCard
+            task={task}
+            href={productHref(task.product_id)}
+            icon={icons.get(task.product_id)}
+            connection={catalog?.connection}
+            celebrate={celebrated(task)}
+            onPause={run("pauseDownload", task.task_id)}
+            onResume={run("resumeDownload", task.task_id)}
+            onRetry={run("retryDownload", task.task_id)}
+            onCancel={run("cancelDownload", task.task_id)}
+          />
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+export function DownloadsScreen() {
+  const { t } = useI18n();
+  const { downloads } = useLauncher();
+  const icons = useProductIcons();
+  const watched = useWatchedTasks(downloads);
+  const celebrated = (task: DownloadTask) => task.state === "completed" && watched.has(task.task_id);
+  const running = downloads.filter((task) => !isFinished(task));
+  const finished = downloads.filter(isFinished).reverse();
+
+  return (
+    <Page title={t("launcher.downloads.title")} description={t("launcher.downloads.description")}>
+      {downloads.some((task) => task.simulated) && (
+        <Notice tone="warning" icon="info">
+          {t("launcher.downloads.simulated")}
+        </Notice>
+      )}
+      {downloads.length === 0 ? (
+        <EmptyState icon="download" title={t("launcher.downloads.empty_title")} description={t("launcher.downloads.empty_body")} />
+      ) : (
+        <>
+          {running.length > 0 && (
+            <Section title={t("launcher.downloads.active", { count: running.length })}>
+              <DownloadList tasks={running} icons={icons} celebrated={celebrated} />
+            </Section>
+          )}
+          {finished.length > 0 && (
+            <Section title={t("launcher.downloads.finished", { count: finished.length })}>
+              <DownloadList tasks={finished} icons={icons} celebrated={celebrated} />
+            </Section>
+          )}
+        </>
+      )}
+    </Page>
+  );
+}
