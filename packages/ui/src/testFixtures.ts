@@ -5,11 +5,15 @@ import type {
   CatalogStatus,
   DevState,
   DownloadTask,
+  EntitlementSource,
   Home,
+  LibraryItem,
+  LibraryPage,
   ProductActions,
   ProductCard,
   ProductDetail,
   RichText,
+  Session,
   Settings,
 } from "./records";
 
@@ -44,6 +48,24 @@ export function productCard(overrides: Partial<ProductCard> = {}): ProductCard {
     site_url: "https://harventa.example/products/faro-eq",
     ...overrides,
   };
+}
+
+/** A library item of a product in `state`, licensed through `source` (null: installed only). */
+export function libraryItem(
+  product_id: string,
+  state: ProductActions["state"],
+  source: EntitlementSource | null = "purchase",
+  card: Partial<ProductCard> = {},
+): LibraryItem {
+  return {
+    card: productCard({ product_id, title: product_id, actions: productActions({ state }), ...card }),
+    entitlement: source === null ? "not_owned" : "active",
+    license_source: source,
+  };
+}
+
+export function libraryPage(items: LibraryItem[], session: Session = { state: "signed_in", display_name: "Mario Rossi", simulated: false }): LibraryPage {
+  return { session, items, source: { synthetic: false, offline: false, fetched_at: "2026-10-23T11:00:00Z", origin: "live" } };
 }
 
 export function productDetail(overrides: Partial<ProductDetail> = {}): ProductDetail {
