@@ -193,7 +193,7 @@ function Body({ task, fraction, connection }: { task: DownloadTask; fraction: nu
           <span className="hvt-download__seal" aria-hidden="true">
             <Icon name="check" />
           </span>
-          <div>
+          <div className="hvt-download__ready-text">
             <p className="hvt-download__ready-title">
               {t(task.kind === "update" ? "product.download.completed_update" : "product.download.completed_install", {
                 version: task.version,
