@@ -3,6 +3,7 @@ import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { brotliCompressSync, constants } from "node:zlib";
 import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -11,10 +12,25 @@ let outDir = "";
 
 beforeAll(async () => {
   outDir = await mkdtemp(join(tmpdir(), "hvt-web-build-"));
-  await build({ root: webRoot, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+  // The test runner's NODE_ENV would otherwise give React's development build.
+  const environment = process.env.NODE_ENV;
+  process.env.NODE_ENV = "production";
+  try {
+    await build({ root: webRoot, logLevel: "silent", build: { outDir, emptyOutDir: true } });
+  } finally {
+    process.env.NODE_ENV = environment;
+  }
 }, 60_000);
 
 afterAll(() => rm(outDir, { recursive: true, force: true }));
+
+/** Bytes of a built asset once compressed as the launcher embeds it. */
+async function brotliSize(extension: string): Promise<number> {
+  const assets = join(outDir, "assets");
+  const name = (await readdir(assets)).find((file) => file.endsWith(extension))!;
+  const bytes = await readFile(join(assets, name));
+  return brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+}
 
 describe("the built page", () => {
   it("is an entry page, one script and one stylesheet", async () => {
@@ -35,5 +51,10 @@ describe("the built page", () => {
     expect(html).not.toMatch(/<style|\sstyle=|<link rel="(icon|modulepreload)"/);
     expect(html).toMatch(/<html lang="it">/);
     expect(html).toMatch(/<body>\s*<div id="root"><\/div>\s*<\/body>/);
+  });
+
+  it("ships at most 100 KB of script and 15 KB of stylesheet with Brotli", async () => {
+    expect(await brotliSize(".js")).toBeLessThanOrEqual(100_000);
+    expect(await brotliSize(".css")).toBeLessThanOrEqual(15_000);
   });
 });
