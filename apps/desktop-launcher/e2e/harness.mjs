@@ -145,14 +145,15 @@ const repository = join(here, "../../..");
 /**
  * The demo data set as the dev service serves it (scripts/dev-catalog.mjs) in a fresh
  * folder, and harventa-dev-service on a free port of 127.0.0.1 serving it; sign-in is
- * approved at once.
+ * approved at once. `prepare` may change the folder's files before the service reads them.
  */
-export async function startDevService() {
+export async function startDevService({ prepare } = {}) {
   const folder = await mkdtemp(join(tmpdir(), "hvt-e2e-service-"));
   const built = spawnSync(process.execPath, [join(repository, "scripts/dev-catalog.mjs"), folder], {
     encoding: "utf8",
   });
   if (built.status !== 0) throw new Error(`dev-catalog failed: ${built.stderr}`);
+  await prepare?.(folder);
   const program = join(process.env.HVT_BUILD_DIR ?? "", "libs/harventa-cloud/test-service/harventa-dev-service");
   const service = spawn(
     "setpriv",

@@ -56,6 +56,13 @@ AppContext build_context_on_thread(std::function<AppContext()> build) {
   return std::move(*job.context);
 }
 
+// The demo configuration is a development build: the page offers its demo tools.
+AppContext build_demo_app_context() {
+  AppContext context = build_app_context();
+  context.build_channel = core::BuildChannel::dev;
+  return context;
+}
+
 }  // namespace
 
 void run_with(RunHooks hooks, LaunchOptions options) {
@@ -73,12 +80,15 @@ void run_with(RunHooks hooks, LaunchOptions options) {
 
 void run(LaunchOptions options, Configuration configuration) {
   SetupHook setup = setup_demo_app;
+  std::function<AppContext()> build_context = build_demo_app_context;
   if (configuration == Configuration::web_account) {
     setup = [addresses = service_addresses(options.service_port)](AppHandle& app) {
       return setup_app(app, addresses);
     };
+    build_context = build_app_context;
   }
-  run_with({dispatch_command, handle_media_request, std::move(setup), build_app_context}, options);
+  run_with({dispatch_command, handle_media_request, std::move(setup), std::move(build_context)},
+           options);
 }
 
 int launcher_main(int argc, char** argv, Configuration configuration) {

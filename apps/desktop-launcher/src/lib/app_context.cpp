@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "lib/build_settings.hpp"
 #include "lib/csp.hpp"
 #include "lib/origin.hpp"
 
@@ -50,8 +51,12 @@ AppContext build_app_context() {
       .description = "HARVENTA DESKTOP: customer launcher (Phase 1 demo on synthetic data)",
       .package_name = "harventa-desktop-launcher",
   };
-  return {std::move(config), std::move(package), AssetTable(embedded_frontend()),
-          AssetTable(embedded_icons()), std::move(*authority)};
+  return {std::move(config),
+          std::move(package),
+          AssetTable(embedded_frontend()),
+          AssetTable(embedded_icons()),
+          std::move(*authority),
+          kDevelopmentBuild ? core::BuildChannel::dev : core::BuildChannel::release};
 }
 
 }  // namespace harventa::app

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "harventa/core/status_records.hpp"
 #include "harventa/core/version.hpp"
 #include "lib/asset_table.hpp"
 #include "lib/permissions.hpp"
@@ -48,6 +49,8 @@ struct AppContext {
   AssetTable assets;
   AssetTable icons;  // "/32x32.png", "/128x128.png", "/128x128@2x.png"
   PermissionAuthority authority;
+  // What get_app_info answers; "dev" makes the page offer its demo tools.
+  core::BuildChannel build_channel = core::BuildChannel::release;
 };
 
 // Throws when a constant of the build does not parse (a broken build).

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command_bodies.hpp"
-#include "lib/build_settings.hpp"
 
 namespace harventa::app {
 
@@ -13,7 +12,7 @@ core::AppInfo build_app_info(const AppHandle& app) {
       .product_name = context.package_info.name,
       .version = core::format_semver(context.package_info.version),
       .identifier = context.config.identifier,
-      .build_channel = kDevelopmentBuild ? core::BuildChannel::dev : core::BuildChannel::release,
+      .build_channel = context.build_channel,
       .synthetic_data = false,
   };
 }

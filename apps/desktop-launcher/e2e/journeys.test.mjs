@@ -1,0 +1,394 @@
+// The customer's road through the page in the real web view, by clicks: the
+// launcher built for the loopback dev service with the web account, and the
+// launcher on the demo configuration with the demo account.
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { demoLauncherBinary, launch, startDevService, startDriver } from "./harness.mjs";
+
+// Stands in for the system browser: follows the authorize page's redirect to the launcher's callback.
+const FAKE_BROWSER = `#!/bin/sh
+case $1 in
+  */desktop/authorize\\?*) (curl -s -L -o /dev/null "$1" >/dev/null 2>&1 &) ;;
+esac
+exit 0
+`;
+
+async function until(what, probe, timeoutMs = 30_000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    last = await probe();
+    if (last) return last;
+    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** The page as the customer sees it: screens by hash, buttons by their names, the texts shown. */
+function pageOf(browser) {
+  const xpathText = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+  const buttonPath = (name) => `//button[normalize-space(.)=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
+  const page = {
+    async open(hash) {
+      await browser.execute((target) => (window.location.hash = target), hash);
+      await until(`the screen ${hash}`, () => browser.execute((target) => window.location.hash === target, hash));
+    },
+    hash: () => browser.execute(() => window.location.hash),
+    heading: () => browser.execute(() => document.querySelector("h1")?.textContent ?? null),
+    text: () => browser.execute(() => document.querySelector("#hvt-main")?.innerText ?? ""),
+    async shows(text, timeoutMs) {
+      await until(`«${text}» on the screen`, async () => (await page.text()).includes(text), timeoutMs);
+    },
+    /** Presses the button of that name, inside `within` when given. */
+    async click(name, within = browser) {
+      const target = await within.$(`.${buttonPath(name)}`);
+      await target.waitForClickable({ timeout: 20_000, timeoutMsg: `no button «${name}» to press` });
+      await target.click();
+    },
+    async choose(label, optionText) {
+      const select = await browser.$(`//label[normalize-space(.)=${xpathText(label)}]/following::select[1]`);
+      await select.selectByVisibleText(optionText);
+    },
+    toasts: () => browser.execute(() => [...document.querySelectorAll(".hvt-toast__message")].map((node) => node.textContent)),
+    async toast(text) {
+      const seen = new Set();
+      try {
+        await until(`the toast «${text}»`, async () => {
+          const shown = await page.toasts();
+          for (const message of shown) seen.add(message);
+          return shown.includes(text);
+        });
+      } catch (error) {
+        error.message += ` (shown: ${[...seen].join(" | ")})`;
+        throw error;
+      }
+    },
+    /** The download card of a product as shown: state, phases, percent, notes and buttons. */
+    card: (title) =>
+      browser.execute((wanted) => {
+        const article = [...document.querySelectorAll(".hvt-download")].find(
+          (node) => node.querySelector(".hvt-download__link")?.textContent === wanted,
+        );
+        if (!article) return null;
+        return {
+          state: article.dataset.state,
+          section: article.closest(".hvt-section")?.querySelector(".hvt-section__title")?.textContent,
+          phases: [...article.querySelectorAll(".hvt-download__phase")].map((phase) => phase.dataset.status),
+          percent: Number.parseInt(article.querySelector(".hvt-download__percent")?.textContent ?? "", 10),
+          body: article.querySelector(".hvt-download__body").innerText,
+          buttons: [...article.querySelectorAll(".hvt-download__actions button")].map((node) => node.textContent),
+        };
+      }, title),
+    async cardIn(title, state, timeoutMs) {
+      return until(`${title} ${state}`, async () => {
+        const shown = await page.card(title);
+        return shown?.state === state ? shown : undefined;
+      }, timeoutMs);
+    },
+  };
+  return page;
+}
+
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+/** Gives a product a package of its own: the installer text, its release's Windows build made to match. */
+async function replacePackage(folder, productId, installer, { digest = sha256(installer) } = {}) {
+  await writeFile(join(folder, "packages", `${productId}.run`), installer);
+  const releases = join(folder, "catalog/releases");
+  for (const name of await readdir(releases)) {
+    const path = join(releases, name);
+    const release = JSON.parse(await readFile(path, "utf8"));
+    if (release.product_id !== productId) continue;
+    for (const artifact of release.artifacts) {
+      if (artifact.os !== "windows") continue;
+      artifact.size_bytes = Buffer.byteLength(installer);
+      artifact.sha256 = digest;
+    }
+    await writeFile(path, `${JSON.stringify(release, null, 2)}\n`);
+  }
+}
+
+const plugin = (id) => `#!/bin/sh\nmkdir -p "$HOME/.vst3/${id}.vst3/Contents" && echo ${id} >"$HOME/.vst3/${id}.vst3/Contents/id"\n`;
+// Large enough to take several seconds at 1 MB/s.
+const SLOW_PACKAGE = `${plugin("demo-velluto-comp")}# ${"padding ".repeat(800_000)}\n`;
+
+/** Fresh user folders for one launcher's life, and the environment it inherits through the driver. */
+async function freshHome() {
+  const home = await mkdtemp(join(tmpdir(), "hvt-journey-"));
+  await mkdir(join(home, "bin"));
+  await writeFile(join(home, "bin/xdg-open"), FAKE_BROWSER);
+  await chmod(join(home, "bin/xdg-open"), 0o755);
+  const saved = { PATH: process.env.PATH, HOME: process.env.HOME, XDG_DATA_HOME: process.env.XDG_DATA_HOME };
+  Object.assign(process.env, { PATH: `${join(home, "bin")}:${saved.PATH}`, HOME: home, XDG_DATA_HOME: join(home, "data") });
+  return {
+    path: home,
+    async restore() {
+      Object.assign(process.env, saved);
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+}
+
+describe("the customer's road with the web account", () => {
+  let service;
+  let home;
+  let driver;
+  let app;
+  let page;
+
+  const start = async () => {
+    app = await launch(driver, { args: ["--service-port", String(service.port)] });
+    page = pageOf(app.browser);
+    await until("the first render", () => app.browser.execute(() => performance.getEntriesByName("hvt:app-ready").length === 1));
+  };
+  const restart = async () => {
+    await app.end();
+    await start();
+  };
+
+  before(async () => {
+    home = await freshHome();
+    service = await startDevService({
+      async prepare(folder) {
+        await replacePackage(folder, "demo-velluto-comp", SLOW_PACKAGE);
+        await replacePackage(folder, "demo-coro-antico", "#!/bin/sh\nexit 1\n");
+        const tampered = plugin("demo-brina-delay");
+        await replacePackage(folder, "demo-brina-delay", tampered, { digest: sha256(`${tampered}# changed\n`) });
+      },
+    });
+    driver = await startDriver();
+    await start();
+  });
+
+  after(async () => {
+    await app?.end();
+    await driver?.stop();
+    await service?.stop();
+    await home?.restore();
+  });
+
+  it("signs in through the site's authorize page and opens the library", async () => {
+    await page.open("#/account");
+    await page.shows("Accedi al tuo account HARVENTA");
+    await page.click("Accedi con il browser");
+    await until("the library", async () => (await page.hash()) === "#/library");
+    await page.toast("Accesso completato.");
+    await page.shows("Pronti da installare (");
+    assert.ok((await page.text()).includes("DEMO Faro EQ"));
+  });
+
+  it("downloads a product to the installed state with its plug-in found", async () => {
+    await page.open("#/product/demo-faro-eq");
+    await page.click("Installa");
+    await page.toast("Download di DEMO Faro EQ avviato.");
+    await page.open("#/downloads");
+    const done = await page.cardIn("DEMO Faro EQ", "completed");
+    assert.deepEqual(done.phases, ["done", "done", "done", "done"]);
+    assert.match(done.body, /Integrità verificata e plugin VST3 trovato/);
+    assert.equal(done.section, "Terminati (1)");
+    await page.toast("DEMO Faro EQ è installato: lo trovi nella tua DAW.");
+    assert.deepEqual(await readdir(join(home.path, ".vst3")), ["demo-faro-eq.vst3"]);
+  });
+
+  it("keeps a plug-in that its installer put in place, saying that it may not uninstall it", async () => {
+    await page.open("#/product/demo-faro-eq");
+    await page.click("Disinstalla");
+    const dialog = await app.browser.$("dialog[open]");
+    await dialog.waitForDisplayed();
+    assert.match(await dialog.getText(), /^Disinstallare DEMO Faro EQ\?/);
+    await page.click("Disinstalla", dialog);
+    await page.toast("Operazione non consentita.");
+    assert.deepEqual(await readdir(join(home.path, ".vst3")), ["demo-faro-eq.vst3"]);
+  });
+
+  it("pauses, resumes and cancels a download held to 1 MB per second, its progress never going back nor whole before the end", async () => {
+    await page.open("#/settings");
+    await page.choose("Limite di banda", "1 MB al secondo");
+    await page.toast("Impostazioni salvate.");
+    await page.open("#/product/demo-velluto-comp");
+    await page.click("Installa");
+    await page.open("#/downloads");
+    const seen = [];
+    const sample = async () => {
+      const shown = await page.card("DEMO Velluto Comp");
+      if (Number.isFinite(shown?.percent)) seen.push(shown.percent);
+      return shown;
+    };
+    await until("some bytes", async () => (await sample())?.percent > 5);
+    await page.click("Pausa: DEMO Velluto Comp");
+    const paused = await page.cardIn("DEMO Velluto Comp", "paused");
+    assert.match(paused.body, /Riprendi continua da/);
+    assert.deepEqual(paused.buttons, ["Riprendi", "Annulla"]);
+    await sleep(1_500);
+    const held = (await sample()).percent;
+    await page.click("Riprendi: DEMO Velluto Comp");
+    await page.cardIn("DEMO Velluto Comp", "downloading");
+    await until("more bytes after resuming", async () => (await sample())?.percent > held);
+    await page.click("Annulla: DEMO Velluto Comp");
+    // A cancelled download leaves the list, its partial file with it.
+    await until("the cancelled download gone", async () => (await page.card("DEMO Velluto Comp")) === null);
+    assert.deepEqual(seen, [...seen].sort((a, b) => a - b), `progress went back: ${seen}`);
+    assert.ok(seen.every((percent) => percent < 100), `claimed the whole file: ${seen}`);
+    await page.open("#/settings");
+    await page.choose("Limite di banda", "Nessun limite");
+    await page.toast("Impostazioni salvate.");
+  });
+
+  it("shows a package whose SHA-256 differs from the published one as a failed check", async () => {
+    await page.open("#/product/demo-brina-delay");
+    await page.click("Installa");
+    await page.open("#/downloads");
+    const failed = await page.cardIn("DEMO Brina Delay", "failed");
+    assert.deepEqual(failed.phases, ["done", "failed", "next", "next"]);
+    assert.match(failed.body, /non corrispondono all'impronta SHA-256 pubblicata/);
+    assert.deepEqual(failed.buttons, ["Scarica di nuovo", "Annulla"]);
+  });
+
+  it("shows an installer that fails as a failed installation", async () => {
+    await page.open("#/product/demo-coro-antico");
+    await page.click("Installa");
+    await page.open("#/downloads");
+    const failed = await page.cardIn("DEMO Coro Antico", "failed");
+    assert.deepEqual(failed.phases, ["done", "done", "failed", "next"]);
+    assert.match(failed.body, /L'installer non è terminato correttamente/);
+    assert.deepEqual(failed.buttons, ["Riprova l'installazione", "Annulla"]);
+  });
+
+  it("keeps the channel, the bandwidth limit and the motion preference over a restart", async () => {
+    await page.open("#/settings");
+    await (await app.browser.$("//label[normalize-space(.)='Beta']")).click();
+    await page.click("Passa a Beta");
+    await page.toast("Impostazioni salvate.");
+    await page.choose("Limite di banda", "10 MB al secondo");
+    await (await app.browser.$("//label[normalize-space(.)='Riduci le animazioni']")).click();
+    await until("reduced motion", () => app.browser.execute(() => document.documentElement.dataset.motion === "reduced"));
+    await restart();
+    await page.open("#/settings");
+    await page.shows("Canale delle versioni");
+    const shown = await app.browser.execute(() => ({
+      channel: document.querySelector("input[name=channel]:checked")?.value,
+      motion: document.querySelector("input[name=motion]:checked")?.value,
+      bandwidth: [...document.querySelectorAll("select")].map((select) => select.selectedOptions[0].textContent),
+      attribute: document.documentElement.dataset.motion,
+    }));
+    assert.deepEqual(shown, { channel: "beta", motion: "on", bandwidth: ["10 MB al secondo"], attribute: "reduced" });
+  });
+
+  it("signs out", async () => {
+    await page.open("#/account");
+    await page.click("Esci");
+    await page.toast("Sei uscito dall'account.");
+    await page.shows("Accedi al tuo account HARVENTA");
+  });
+
+  it("shows the cached catalog while the service is out", async () => {
+    await service.stop();
+    await restart();
+    await page.open("#/catalog");
+    await until("the outage notice", async () => /Sei offline|Servizio non raggiungibile/.test(await app.browser.execute(() => document.querySelector(".hvt-main__header")?.innerText ?? "")));
+    await until("the cached products", () => app.browser.execute(() => document.querySelectorAll(".hvt-product-card").length > 0));
+    const origin = await app.browser.execute(() => document.querySelector("[data-catalog-origin]")?.dataset.catalogOrigin);
+    assert.equal(origin, "cache");
+  });
+});
+
+describe("the demo account in the development build", () => {
+  let home;
+  let driver;
+  let app;
+  let page;
+
+  before(async () => {
+    home = await freshHome();
+    driver = await startDriver();
+    app = await launch(driver, { binary: demoLauncherBinary });
+    page = pageOf(app.browser);
+  });
+
+  after(async () => {
+    await app?.end();
+    await driver?.stop();
+    await home?.restore();
+  });
+
+  /** Turns a switch of the demo tools on or off and waits until the page shows it so. */
+  async function flip(name, on) {
+    await page.open("#/demo");
+    const toggle = await app.browser.$(`//button[@role="switch"][@aria-labelledby=//span[normalize-space(.)="${name}"]/@id]`);
+    if ((await toggle.getAttribute("aria-checked")) !== String(on)) await toggle.click();
+    await until(`«${name}» ${on ? "on" : "off"}`, async () => (await toggle.getAttribute("aria-checked")) === String(on));
+  }
+
+  it("offers the demo tools and signs in the simulated account", async () => {
+    await page.open("#/account");
+    await page.shows("In questa build l'accesso è simulato");
+    assert.ok((await app.browser.execute(() => document.querySelector(".hvt-nav__bottom")?.innerText ?? "")).includes("Strumenti demo"));
+    await page.click("Accedi con il browser");
+    await until("the library", async () => (await page.hash()) === "#/library");
+    await page.toast("Accesso simulato completato.");
+  });
+
+  it("claims a free product into the library", async () => {
+    await page.open("#/product/demo-eco-free");
+    await page.click("Ottieni gratis");
+    await page.toast("DEMO Eco Free aggiunto alla tua libreria.");
+    await page.open("#/library");
+    await page.shows("Ottenuto gratis");
+  });
+
+  it("uninstalls a product after a confirmation", async () => {
+    await page.open("#/product/demo-velluto-comp");
+    await page.click("Disinstalla");
+    const dialog = await app.browser.$("dialog[open]");
+    await dialog.waitForDisplayed();
+    await page.click("Disinstalla", dialog);
+    await page.toast("DEMO Velluto Comp disinstallato (simulato).");
+    await until("the install button", async () => (await page.text()).includes("Installa"));
+  });
+
+  it("shows a download that the network breaks off, then resumes it to the end", async () => {
+    await flip("Fai fallire il prossimo download", true);
+    await page.open("#/product/demo-eco-free");
+    await page.click("Installa");
+    await page.open("#/downloads");
+    const failed = await page.cardIn("DEMO Eco Free", "failed");
+    assert.deepEqual(failed.phases, ["failed", "next", "next", "next"]);
+    assert.ok(failed.percent >= 39 && failed.percent <= 40, `stopped at ${failed.percent} %`);
+    assert.match(failed.body, /Connessione interrotta/);
+    assert.deepEqual(failed.buttons, ["Riprendi", "Annulla"]);
+    await page.click("Riprendi: DEMO Eco Free");
+    const done = await page.cardIn("DEMO Eco Free", "completed");
+    assert.match(done.body, /Simulazione completata/);
+    await page.toast("DEMO Eco Free installato (simulato).");
+  });
+
+  it("shows a download whose check fails", async () => {
+    await flip("Fai fallire la prossima verifica", true);
+    await page.open("#/product/demo-velluto-comp");
+    await page.click("Installa");
+    await page.open("#/downloads");
+    const failed = await page.cardIn("DEMO Velluto Comp", "failed");
+    assert.deepEqual(failed.phases, ["done", "failed", "next", "next"]);
+    assert.deepEqual(failed.buttons, ["Scarica di nuovo", "Annulla"]);
+  });
+
+  it("shows the offline and the server-error states until they pass", async () => {
+    const header = () => app.browser.execute(() => document.querySelector(".hvt-main__header")?.innerText ?? "");
+    await flip("Simula l'assenza di rete", true);
+    await until("the offline notice", async () => (await header()).includes("Sei offline"));
+    await flip("Simula l'assenza di rete", false);
+    await flip("Simula un errore del server", true);
+    await until("the server notice", async () => (await header()).includes("Servizio non raggiungibile"));
+    await page.open("#/");
+    await page.shows("Il server non risponde. Riprova tra poco.");
+    await flip("Simula un errore del server", false);
+    await page.open("#/");
+    await until("the home screen again", async () => (await page.text()).includes("Novità HARVENTA"));
+    assert.equal(await header(), "");
+  });
+});
