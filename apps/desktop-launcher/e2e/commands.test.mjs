@@ -3,12 +3,11 @@
 // web account signs in through a stand-in browser, downloads and runs a real
 // installer package, and a product image arrives through the media scheme.
 import assert from "node:assert/strict";
-import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { demoLauncherBinary, invokeCommand, launch, startDevService, startDriver } from "./harness.mjs";
+import { demoLauncherBinary, invokeCommand, launch, startDevService, startDriver, useFreshHome } from "./harness.mjs";
 
 const COMMANDS = [
   "get_app_info", "get_session", "sign_in", "sign_out", "get_home", "get_catalog", "get_product",
@@ -17,16 +16,6 @@ const COMMANDS = [
   "uninstall_product", "open_product", "open_external_link", "get_settings", "update_settings",
   "get_dev_state", "update_dev_state", "get_catalog_status", "refresh_catalog",
 ];
-
-// Stands in for the system browser: notes each address, and follows the
-// authorize page's redirect to the launcher's loopback callback.
-const FAKE_BROWSER = `#!/bin/sh
-printf '%s\\n' "$1" >>"$HVT_OPENED"
-case $1 in
-  */desktop/authorize\\?*) (curl -s -L -o /dev/null "$1" >/dev/null 2>&1 &) ;;
-esac
-exit 0
-`;
 
 const called = new Set();
 
@@ -66,19 +55,10 @@ describe("every command against the dev service", () => {
   let app;
   let browser;
   let home;
-  const saved = { PATH: process.env.PATH, HOME: process.env.HOME };
 
   before(async () => {
     service = await startDevService();
-    home = await mkdtemp(join(tmpdir(), "hvt-e2e-home-"));
-    await mkdir(join(home, "bin"));
-    await writeFile(join(home, "bin/xdg-open"), FAKE_BROWSER);
-    await chmod(join(home, "bin/xdg-open"), 0o755);
-    // The launcher inherits these through WebKitWebDriver: installers write to this
-    // home's ~/.vst3, and addresses open in the stand-in browser.
-    process.env.PATH = `${join(home, "bin")}:${process.env.PATH}`;
-    process.env.HOME = home;
-    process.env.HVT_OPENED = join(home, "opened.txt");
+    home = await useFreshHome();
     driver = await startDriver();
     app = await launch(driver, { args: ["--service-port", String(service.port)] });
     browser = app.browser;
@@ -88,11 +68,10 @@ describe("every command against the dev service", () => {
     await app?.end();
     await driver?.stop();
     await service?.stop();
-    Object.assign(process.env, saved);
-    if (home) await rm(home, { recursive: true, force: true });
+    await home?.restore();
   });
 
-  const opened = async () => (await readFile(join(home, "opened.txt"), "utf8").catch(() => "")).split("\n");
+  const opened = () => home.opened();
 
   it("answers the application information from the build", async () => {
     assert.deepEqual(await record(browser, "get_app_info"), {
@@ -156,7 +135,7 @@ describe("every command against the dev service", () => {
       return current?.state === "completed" ? current : undefined;
     });
     assert.equal(done.bytes_done, done.bytes_total);
-    assert.deepEqual(await readdir(join(home, ".vst3")), ["demo-faro-eq.vst3"]);
+    assert.deepEqual(await readdir(join(home.path, ".vst3")), ["demo-faro-eq.vst3"]);
     await reachesBackend("retry_download");
     assert.deepEqual(await refusal(browser, "cancel_download", ["no-such-task"]), errorPayload("not_found"));
     assert.deepEqual(await refusal(browser, "open_product", ["demo-faro-eq"]), errorPayload("not_allowed"));

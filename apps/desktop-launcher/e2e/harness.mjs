@@ -2,7 +2,7 @@
 // session bus that scripts/test-e2e prepares.
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -199,4 +199,39 @@ export async function commandRecord(browser, command, args) {
   const answer = await invokeCommand(browser, command, args);
   if (!answer.ok) throw new Error(`${command} was refused: ${JSON.stringify(answer.reason)}`);
   return answer.record;
+}
+
+// Stands in for the system browser: notes each address, and follows the
+// authorize page's redirect to the launcher's loopback callback.
+const STAND_IN_BROWSER = `#!/bin/sh
+printf '%s\\n' "$1" >>"$(dirname "$0")/../opened.txt"
+case $1 in
+  */desktop/authorize\\?*) (curl -s -L -o /dev/null "$1" >/dev/null 2>&1 &) ;;
+esac
+exit 0
+`;
+
+/**
+ * A home of their own for the launchers started from now on, which inherit the
+ * environment through WebKitWebDriver: installers write to its ~/.vst3, the data
+ * folder starts empty, and its bin/xdg-open stands in for the system browser.
+ */
+export async function useFreshHome() {
+  const home = await mkdtemp(join(tmpdir(), "hvt-e2e-home-"));
+  await mkdir(join(home, "bin"));
+  await writeFile(join(home, "bin/xdg-open"), STAND_IN_BROWSER);
+  await chmod(join(home, "bin/xdg-open"), 0o755);
+  const saved = { PATH: process.env.PATH, HOME: process.env.HOME, XDG_DATA_HOME: process.env.XDG_DATA_HOME };
+  process.env.PATH = `${join(home, "bin")}:${saved.PATH}`;
+  process.env.HOME = home;
+  process.env.XDG_DATA_HOME = join(home, "data");
+  return {
+    path: home,
+    /** The addresses opened in the stand-in browser, in order. */
+    opened: async () => (await readFile(join(home, "opened.txt"), "utf8").catch(() => "")).split("\n").filter(Boolean),
+    async restore() {
+      Object.assign(process.env, saved);
+      await rm(home, { recursive: true, force: true });
+    },
+  };
 }

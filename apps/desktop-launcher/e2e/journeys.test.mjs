@@ -3,27 +3,17 @@
 // launcher on the demo configuration with the demo account.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
+import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { demoLauncherBinary, launch, startDevService, startDriver } from "./harness.mjs";
-
-// Stands in for the system browser: follows the authorize page's redirect to the launcher's callback.
-const FAKE_BROWSER = `#!/bin/sh
-case $1 in
-  */desktop/authorize\\?*) (curl -s -L -o /dev/null "$1" >/dev/null 2>&1 &) ;;
-esac
-exit 0
-`;
+import { demoLauncherBinary, launch, startDevService, startDriver, useFreshHome } from "./harness.mjs";
 
 async function until(what, probe, timeoutMs = 30_000) {
   const deadline = Date.now() + timeoutMs;
-  let last;
   for (;;) {
-    last = await probe();
-    if (last) return last;
+    const value = await probe();
+    if (value) return value;
     assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
     await sleep(100);
   }
@@ -39,7 +29,6 @@ function pageOf(browser) {
       await until(`the screen ${hash}`, () => browser.execute((target) => window.location.hash === target, hash));
     },
     hash: () => browser.execute(() => window.location.hash),
-    heading: () => browser.execute(() => document.querySelector("h1")?.textContent ?? null),
     text: () => browser.execute(() => document.querySelector("#hvt-main")?.innerText ?? ""),
     async shows(text, timeoutMs) {
       await until(`«${text}» on the screen`, async () => (await page.text()).includes(text), timeoutMs);
@@ -117,23 +106,6 @@ const plugin = (id) => `#!/bin/sh\nmkdir -p "$HOME/.vst3/${id}.vst3/Contents" &&
 // Large enough to take several seconds at 1 MB/s.
 const SLOW_PACKAGE = `${plugin("demo-velluto-comp")}# ${"padding ".repeat(800_000)}\n`;
 
-/** Fresh user folders for one launcher's life, and the environment it inherits through the driver. */
-async function freshHome() {
-  const home = await mkdtemp(join(tmpdir(), "hvt-journey-"));
-  await mkdir(join(home, "bin"));
-  await writeFile(join(home, "bin/xdg-open"), FAKE_BROWSER);
-  await chmod(join(home, "bin/xdg-open"), 0o755);
-  const saved = { PATH: process.env.PATH, HOME: process.env.HOME, XDG_DATA_HOME: process.env.XDG_DATA_HOME };
-  Object.assign(process.env, { PATH: `${join(home, "bin")}:${saved.PATH}`, HOME: home, XDG_DATA_HOME: join(home, "data") });
-  return {
-    path: home,
-    async restore() {
-      Object.assign(process.env, saved);
-      await rm(home, { recursive: true, force: true });
-    },
-  };
-}
-
 describe("the customer's road with the web account", () => {
   let service;
   let home;
@@ -152,7 +124,7 @@ describe("the customer's road with the web account", () => {
   };
 
   before(async () => {
-    home = await freshHome();
+    home = await useFreshHome();
     service = await startDevService({
       async prepare(folder) {
         await replacePackage(folder, "demo-velluto-comp", SLOW_PACKAGE);
@@ -304,7 +276,7 @@ describe("the demo account in the development build", () => {
   let page;
 
   before(async () => {
-    home = await freshHome();
+    home = await useFreshHome();
     driver = await startDriver();
     app = await launch(driver, { binary: demoLauncherBinary });
     page = pageOf(app.browser);
