@@ -8,80 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { demoLauncherBinary, launch, startDevService, startDriver, useFreshHome } from "./harness.mjs";
-
-async function until(what, probe, timeoutMs = 30_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-/** The page as the customer sees it: screens by hash, buttons by their names, the texts shown. */
-function pageOf(browser) {
-  const xpathText = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
-  const buttonPath = (name) => `//button[normalize-space(.)=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
-  const page = {
-    async open(hash) {
-      await browser.execute((target) => (window.location.hash = target), hash);
-      await until(`the screen ${hash}`, () => browser.execute((target) => window.location.hash === target, hash));
-    },
-    hash: () => browser.execute(() => window.location.hash),
-    text: () => browser.execute(() => document.querySelector("#hvt-main")?.innerText ?? ""),
-    async shows(text, timeoutMs) {
-      await until(`«${text}» on the screen`, async () => (await page.text()).includes(text), timeoutMs);
-    },
-    /** Presses the button of that name, inside `within` when given. */
-    async click(name, within = browser) {
-      const target = await within.$(`.${buttonPath(name)}`);
-      await target.waitForClickable({ timeout: 20_000, timeoutMsg: `no button «${name}» to press` });
-      await target.click();
-    },
-    async choose(label, optionText) {
-      const select = await browser.$(`//label[normalize-space(.)=${xpathText(label)}]/following::select[1]`);
-      await select.selectByVisibleText(optionText);
-    },
-    toasts: () => browser.execute(() => [...document.querySelectorAll(".hvt-toast__message")].map((node) => node.textContent)),
-    async toast(text) {
-      const seen = new Set();
-      try {
-        await until(`the toast «${text}»`, async () => {
-          const shown = await page.toasts();
-          for (const message of shown) seen.add(message);
-          return shown.includes(text);
-        });
-      } catch (error) {
-        error.message += ` (shown: ${[...seen].join(" | ")})`;
-        throw error;
-      }
-    },
-    /** The download card of a product as shown: state, phases, percent, notes and buttons. */
-    card: (title) =>
-      browser.execute((wanted) => {
-        const article = [...document.querySelectorAll(".hvt-download")].find(
-          (node) => node.querySelector(".hvt-download__link")?.textContent === wanted,
-        );
-        if (!article) return null;
-        return {
-          state: article.dataset.state,
-          section: article.closest(".hvt-section")?.querySelector(".hvt-section__title")?.textContent,
-          phases: [...article.querySelectorAll(".hvt-download__phase")].map((phase) => phase.dataset.status),
-          percent: Number.parseInt(article.querySelector(".hvt-download__percent")?.textContent ?? "", 10),
-          body: article.querySelector(".hvt-download__body").innerText,
-          buttons: [...article.querySelectorAll(".hvt-download__actions button")].map((node) => node.textContent),
-        };
-      }, title),
-    async cardIn(title, state, timeoutMs) {
-      return until(`${title} ${state}`, async () => {
-        const shown = await page.card(title);
-        return shown?.state === state ? shown : undefined;
-      }, timeoutMs);
-    },
-  };
-  return page;
-}
+import { pageOf, press, until } from "./page.mjs";
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
@@ -233,11 +160,11 @@ describe("the customer's road with the web account", () => {
 
   it("keeps the channel, the bandwidth limit and the motion preference over a restart", async () => {
     await page.open("#/settings");
-    await (await app.browser.$("//label[normalize-space(.)='Beta']")).click();
+    await press(await app.browser.$("//label[normalize-space(.)='Beta']"));
     await page.click("Passa a Beta");
     await page.toast("Impostazioni salvate.");
     await page.choose("Limite di banda", "10 MB al secondo");
-    await (await app.browser.$("//label[normalize-space(.)='Riduci le animazioni']")).click();
+    await press(await app.browser.$("//label[normalize-space(.)='Riduci le animazioni']"));
     await until("reduced motion", () => app.browser.execute(() => document.documentElement.dataset.motion === "reduced"));
     await restart();
     await page.open("#/settings");
@@ -292,7 +219,7 @@ describe("the demo account in the development build", () => {
   async function flip(name, on) {
     await page.open("#/demo");
     const toggle = await app.browser.$(`//button[@role="switch"][@aria-labelledby=//span[normalize-space(.)="${name}"]/@id]`);
-    if ((await toggle.getAttribute("aria-checked")) !== String(on)) await toggle.click();
+    if ((await toggle.getAttribute("aria-checked")) !== String(on)) await press(toggle);
     await until(`«${name}» ${on ? "on" : "off"}`, async () => (await toggle.getAttribute("aria-checked")) === String(on));
   }
 

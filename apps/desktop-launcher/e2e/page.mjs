@@ -1,0 +1,85 @@
+// The launcher's page as a customer uses it, through WebDriver: screens by
+// their hash, buttons by their names, the texts and download cards shown.
+import assert from "node:assert/strict";
+import { setTimeout as sleep } from "node:timers/promises";
+
+/** Waits until `probe` gives a true value, and gives it. */
+export async function until(what, probe, timeoutMs = 30_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** Clicks an element in the middle of the view, clear of the toasts in its corner. */
+export async function press(element) {
+  await element.scrollIntoView({ block: "center" });
+  await element.click();
+}
+
+/** The page of a WebDriver session on the launcher. */
+export function pageOf(browser) {
+  const xpathText = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+  const buttonPath = (name) => `//button[normalize-space(.)=${xpathText(name)} or @aria-label=${xpathText(name)}]`;
+  const page = {
+    async open(hash) {
+      await browser.execute((target) => (window.location.hash = target), hash);
+      await until(`the screen ${hash}`, () => browser.execute((target) => window.location.hash === target, hash));
+    },
+    hash: () => browser.execute(() => window.location.hash),
+    text: () => browser.execute(() => document.querySelector("#hvt-main")?.innerText ?? ""),
+    async shows(text, timeoutMs) {
+      await until(`«${text}» on the screen`, async () => (await page.text()).includes(text), timeoutMs);
+    },
+    /** Presses the button of that name, inside `within` when given. */
+    async click(name, within = browser) {
+      const target = await within.$(`.${buttonPath(name)}`);
+      await target.waitForClickable({ timeout: 20_000, timeoutMsg: `no button «${name}» to press` });
+      await press(target);
+    },
+    async choose(label, optionText) {
+      const select = await browser.$(`//label[normalize-space(.)=${xpathText(label)}]/following::select[1]`);
+      await select.selectByVisibleText(optionText);
+    },
+    toasts: () => browser.execute(() => [...document.querySelectorAll(".hvt-toast__message")].map((node) => node.textContent)),
+    async toast(text) {
+      const seen = new Set();
+      try {
+        await until(`the toast «${text}»`, async () => {
+          const shown = await page.toasts();
+          for (const message of shown) seen.add(message);
+          return shown.includes(text);
+        });
+      } catch (error) {
+        error.message += ` (shown: ${[...seen].join(" | ")})`;
+        throw error;
+      }
+    },
+    /** The download card of a product as shown: state, phases, percent, notes and buttons. */
+    card: (title) =>
+      browser.execute((wanted) => {
+        const article = [...document.querySelectorAll(".hvt-download")].find(
+          (node) => node.querySelector(".hvt-download__link")?.textContent === wanted,
+        );
+        if (!article) return null;
+        return {
+          state: article.dataset.state,
+          section: article.closest(".hvt-section")?.querySelector(".hvt-section__title")?.textContent,
+          phases: [...article.querySelectorAll(".hvt-download__phase")].map((phase) => phase.dataset.status),
+          percent: Number.parseInt(article.querySelector(".hvt-download__percent")?.textContent ?? "", 10),
+          body: article.querySelector(".hvt-download__body").innerText,
+          buttons: [...article.querySelectorAll(".hvt-download__actions button")].map((node) => node.textContent),
+        };
+      }, title),
+    async cardIn(title, state, timeoutMs) {
+      return until(`${title} ${state}`, async () => {
+        const shown = await page.card(title);
+        return shown?.state === state ? shown : undefined;
+      }, timeoutMs);
+    },
+  };
+  return page;
+}
