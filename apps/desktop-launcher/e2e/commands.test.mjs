@@ -6,8 +6,7 @@ import assert from "node:assert/strict";
 import { readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { setTimeout as sleep } from "node:timers/promises";
-import { demoLauncherBinary, invokeCommand, launch, startDevService, startDriver, useFreshHome } from "./harness.mjs";
+import { demoLauncherBinary, invokeCommand, launch, startDevService, startDriver, until, useFreshHome } from "./harness.mjs";
 
 const COMMANDS = [
   "get_app_info", "get_session", "sign_in", "sign_out", "get_home", "get_catalog", "get_product",
@@ -38,16 +37,6 @@ async function refusal(browser, command, args) {
 }
 
 const errorPayload = (code, retryable = false) => ({ code, issues: [], retryable });
-
-async function until(what, probe, timeoutMs = 20_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 describe("every command against the dev service", () => {
   let service;

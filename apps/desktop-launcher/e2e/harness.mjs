@@ -32,11 +32,12 @@ export async function freePort() {
   return port;
 }
 
-async function waitFor(what, probe, timeoutMs = 15_000) {
+/** Waits until `probe` gives a true value, and gives it. */
+export async function until(what, probe, timeoutMs = 30_000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await probe();
-    if (value !== undefined) return value;
+    if (value) return value;
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);
   }
@@ -47,7 +48,7 @@ export async function startDriver() {
   // The driver ends with this process, even when a failed run never reaches stop().
   const command = ["--pdeathsig", "TERM", "--", "WebKitWebDriver", `--port=${port}`, "--host=local"];
   const driver = spawn("setpriv", command, { stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("WebKitWebDriver", async () => {
+  await until("WebKitWebDriver", async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
     try {
       const answer = await fetch(`http://127.0.0.1:${port}/status`);
@@ -104,13 +105,13 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
         },
       },
     });
-    const pid = Number(await waitFor("the launcher's pid", () => readText(join(runDir, "pid"))));
+    const pid = Number(await until("the launcher's pid", () => readText(join(runDir, "pid"))));
     return {
       browser,
       pid,
       /** The exit status once the launcher has ended by itself. */
       exitStatus: (timeoutMs) =>
-        waitFor("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
+        until("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
       async end() {
         await browser.deleteSession().catch(() => {});
         if (isRunning(pid)) process.kill(pid, "SIGTERM");
@@ -163,7 +164,7 @@ export async function startDevService({ prepare } = {}) {
   );
   let output = "";
   service.stdout.on("data", (chunk) => (output += chunk));
-  const base = await waitFor("the dev service", async () => {
+  const base = await until("the dev service", async () => {
     if (service.exitCode !== null) throw new Error(`the dev service ended with ${service.exitCode}`);
     return output.match(/^serving .* at (http:\/\/127\.0\.0\.1:\d+)$/m)?.[1];
   });

@@ -7,8 +7,8 @@ import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { demoLauncherBinary, launch, startDevService, startDriver, useFreshHome } from "./harness.mjs";
-import { pageOf, press, until } from "./page.mjs";
+import { demoLauncherBinary, launch, startDevService, startDriver, until, useFreshHome } from "./harness.mjs";
+import { pageOf, press } from "./page.mjs";
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
@@ -123,8 +123,10 @@ describe("the customer's road with the web account", () => {
     const paused = await page.cardIn("DEMO Velluto Comp", "paused");
     assert.match(paused.body, /Riprendi continua da/);
     assert.deepEqual(paused.buttons, ["Riprendi", "Annulla"]);
+    // Running, it would move on by more than a fifth of the file in this time.
     await sleep(1_500);
     const held = (await sample()).percent;
+    assert.equal(held, paused.percent, "progress moved while paused");
     await page.click("Riprendi: DEMO Velluto Comp");
     await page.cardIn("DEMO Velluto Comp", "downloading");
     await until("more bytes after resuming", async () => (await sample())?.percent > held);

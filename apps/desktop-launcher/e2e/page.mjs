@@ -1,22 +1,23 @@
 // The launcher's page as a customer uses it, through WebDriver: screens by
 // their hash, buttons by their names, the texts and download cards shown.
-import assert from "node:assert/strict";
-import { setTimeout as sleep } from "node:timers/promises";
+import { until } from "./harness.mjs";
 
-/** Waits until `probe` gives a true value, and gives it. */
-export async function until(what, probe, timeoutMs = 30_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    assert.ok(Date.now() < deadline, `timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-/** Clicks an element in the middle of the view, clear of the toasts in its corner. */
+/**
+ * Clicks an element in the middle of the view; a toast lying over it is closed
+ * first, as a customer would.
+ */
 export async function press(element) {
   await element.scrollIntoView({ block: "center" });
+  await until("the element clear of toasts", () =>
+    element.execute((node) => {
+      const box = node.getBoundingClientRect();
+      const covering = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+      const toast = covering?.closest(".hvt-toast");
+      if (!toast || node.contains(covering)) return true;
+      toast.querySelector("button[aria-label=Chiudi]")?.click();
+      return false;
+    }),
+  );
   await element.click();
 }
 
