@@ -1,65 +1,79 @@
-// The measuring half of bench/page-journeys (which prepares the display and the build): the
-// launcher against the dev service, and its resident memory (own and web view processes)
-// 3 seconds after start and after the customer's road by clicks.
-import { readdir, readFile } from "node:fs/promises";
+// The measuring half of bench/page-journeys (which prepares the display and the build).
+//
+// The launcher against the dev service, driven through the customer's road by clicks, with
+// its resident memory (host process and web view) 3 seconds after start and after the road;
+// then the bare WebKitGTK program showing the same built page with the launcher's answers
+// recorded after the road, taken through the same screens, and measured the same way.
 import { setTimeout as sleep } from "node:timers/promises";
-import { launch, startDevService, startDriver, useFreshHome } from "../apps/desktop-launcher/e2e/harness.mjs";
-import { pageOf, until } from "../apps/desktop-launcher/e2e/page.mjs";
+import { startDevService, startDriver, until, useFreshHome } from "../apps/desktop-launcher/e2e/harness.mjs";
+import { pageOf } from "../apps/desktop-launcher/e2e/page.mjs";
+import { besideBare, residentMemory } from "./bare-platform.mjs";
 
-const readText = (path) => readFile(path, "utf8").catch(() => "");
+const PRODUCT = "demo-faro-eq";
+const SCREENS = ["#/library", "#/", "#/catalog", `#/product/${PRODUCT}`, "#/downloads", "#/library", "#/settings", "#/account", "#/"];
+const SETTLE_MS = 3_000;
 
-/** Resident memory in KiB of a process and of every process below it. */
-async function residentMemory(pid) {
-  const parents = new Map();
-  for (const entry of await readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    const stat = await readText(`/proc/${entry}/stat`);
-    if (stat) parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+/** Waits until a screen's heading is shown. */
+const headingShown = (browser, what) => until(what, () => browser.execute(() => document.querySelector("#hvt-main h1") !== null));
+
+/** Shows every screen of the road in turn, the catalog to its last row; then lets the memory settle. */
+async function tour(browser) {
+  const page = pageOf(browser);
+  for (const hash of SCREENS) {
+    await page.open(hash);
+    await headingShown(browser, `the screen ${hash}`);
+    if (hash === "#/catalog") {
+      await until("the catalog's cards", () => browser.execute(() => document.querySelectorAll(".hvt-product-card").length > 0));
+      await browser.execute(() => document.getElementById("hvt-main").scrollTo(0, 1e6));
+    }
   }
-  const below = (root) => [...parents].filter(([, parent]) => parent === root).flatMap(([child]) => [child, ...below(child)]);
-  const rss = async (id) => Number((await readText(`/proc/${id}/status`)).match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
-  const own = await rss(pid);
-  let web = 0;
-  for (const child of below(pid)) web += await rss(child);
-  return { own, web, total: own + web };
+  await sleep(SETTLE_MS);
 }
 
-const show = (label, memory) =>
-  console.log(`${label}: launcher ${memory.own} KiB, web view ${memory.web} KiB, together ${memory.total} KiB`);
+/** The customer's road by clicks: sign-in, a download to the installed plug-in, then every screen. */
+async function road(browser) {
+  const page = pageOf(browser);
+  await page.open("#/account");
+  await page.click("Accedi con il browser");
+  await until("the library", async () => (await page.hash()) === "#/library");
+  await page.open(`#/product/${PRODUCT}`);
+  await page.click("Installa");
+  await page.open("#/downloads");
+  await page.cardIn("DEMO Faro EQ", "completed");
+  await tour(browser);
+}
+
+/** Resident memory 3 s after the first render, and after `walk`. */
+function measureWith(walk) {
+  return async (app) => {
+    await headingShown(app.browser, "the first render");
+    await sleep(SETTLE_MS);
+    const start = await residentMemory(app.pid);
+    await walk(app.browser);
+    return { start, road: await residentMemory(app.pid) };
+  };
+}
 
 const home = await useFreshHome();
 const service = await startDevService();
 const driver = await startDriver();
-const app = await launch(driver, { args: ["--service-port", String(service.port)] });
 try {
-  const page = pageOf(app.browser);
-  await until("the first render", () => app.browser.execute(() => performance.getEntriesByName("hvt:app-ready").length > 0));
-  await sleep(3_000);
-  const before = await residentMemory(app.pid);
-  show("memory 3 s after start", before);
-
-  await page.open("#/account");
-  await page.click("Accedi con il browser");
-  await until("the library", async () => (await page.hash()) === "#/library");
-  await page.open("#/");
-  await page.shows("Novità HARVENTA");
-  await page.open("#/catalog");
-  await until("the catalog's cards", () => app.browser.execute(() => document.querySelectorAll(".hvt-product-card").length > 0));
-  await app.browser.execute(() => document.getElementById("hvt-main").scrollTo(0, 1e6));
-  await page.open("#/product/demo-faro-eq");
-  await page.click("Installa");
-  await page.open("#/downloads");
-  await page.cardIn("DEMO Faro EQ", "completed");
-  for (const hash of ["#/library", "#/settings", "#/account", "#/"]) {
-    await page.open(hash);
-    await sleep(500);
-  }
-  await sleep(3_000);
-  const after = await residentMemory(app.pid);
-  show("memory after the journeys", after);
-  console.log(`after / before: x${(after.total / before.total).toFixed(2)}`);
+  const { launcher, bare } = await besideBare(driver, service, {
+    productId: PRODUCT,
+    measure: measureWith(road),
+    measureBare: measureWith(tour),
+  });
+  const kib = (value) => `${value} KiB`;
+  const rows = [
+    ["web view memory 3 s after start", launcher.start.webView, bare.start.webView],
+    ["host process memory 3 s after start", launcher.start.host, bare.start.host],
+    ["web view memory after the road", launcher.road.webView, bare.road.webView],
+    ["host process memory after the road", launcher.road.host, bare.road.host],
+    ["together after the road", launcher.road.webView + launcher.road.host, bare.road.webView + bare.road.host],
+  ];
+  console.log("figure | launcher | bare web view | ratio");
+  for (const [figure, ours, theirs] of rows) console.log(`${figure} | ${kib(ours)} | ${kib(theirs)} | ${(ours / theirs).toFixed(2)}`);
 } finally {
-  await app.end();
   await driver.stop();
   await service.stop();
   await home.restore();

@@ -5,17 +5,11 @@
 // same built page with the launcher's recorded answers: the time from a click on Catalog to
 // the first cards, the time to scroll from the first to the last row, and the web view's
 // memory after every route.
-import { mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
-import { fileURLToPath } from "node:url";
-import { commandRecord, launch, startDevService, startDriver } from "../apps/desktop-launcher/e2e/harness.mjs";
+import { commandRecord, startDevService, startDriver } from "../apps/desktop-launcher/e2e/harness.mjs";
+import { besideBare, residentMemory } from "./bare-platform.mjs";
 
 const RUNS = Number(process.argv[2] ?? 9);
-const DEFAULT_QUERY = { text: "", kinds: [], os: [], formats: [], categories: [], license: [], sort: "newest" };
-const distDir = fileURLToPath(new URL("../apps/desktop-launcher/dist", import.meta.url));
-const bareBinary = join(process.env.HVT_BUILD_DIR ?? "", "apps/desktop-launcher/harventa-bare-webview");
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
 /** Median and fastest of the runs. */
@@ -88,21 +82,6 @@ async function scrollToLastRow(browser) {
   return result;
 }
 
-const readText = (path) => readFile(path, "utf8").catch(() => undefined);
-const residentKiB = async (pid) => Number((await readText(`/proc/${pid}/status`))?.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
-
-/** Resident memory in KiB of a process and, summed, of every process below it (the web view's). */
-async function residentMemory(pid) {
-  const parents = new Map();
-  for (const entry of await readdir("/proc")) {
-    const stat = /^\d+$/.test(entry) ? await readText(`/proc/${entry}/stat`) : undefined;
-    if (stat) parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-  }
-  const below = (root) => [...parents].filter(([, parent]) => parent === root).flatMap(([child]) => [child, ...below(child)]);
-  const children = await Promise.all(below(pid).map(residentKiB));
-  return { host: await residentKiB(pid), webView: children.reduce((sum, kib) => sum + kib, 0) };
-}
-
 const ROUTES = ["#/", "#/catalog", "#/product/demo-aurora-gate", "#/library", "#/downloads", "#/settings", "#/account", "#/demo", "#/"];
 
 /** Resident memory of the web view's processes, in KiB, after every route was shown. */
@@ -129,42 +108,17 @@ async function measure(app) {
   return { clicks, total, scroll, memory: await memoryAfterRoutes(browser, app.pid) };
 }
 
-/** The invoke function of the bare window: the launcher's answers, parsed at each call as the shell's are. */
-function bridgeScript(answers) {
-  return `Object.defineProperty(window, "__HARVENTA__", { value: Object.freeze({ invoke: (command) => {
-    const answers = ${JSON.stringify(answers)};
-    return Object.hasOwn(answers, command) ? Promise.resolve(JSON.parse(answers[command])) : Promise.reject("not recorded: " + command);
-  } }) });`;
-}
-
 const service = await startDevService();
 const driver = await startDriver();
-const work = await mkdtemp(join(tmpdir(), "hvt-bench-"));
 try {
-  const app = await launch(driver, { args: ["--service-port", String(service.port)] });
-  let launcher;
-  const answers = {};
-  try {
-    await waitForPage(app.browser, () => document.querySelector('[data-catalog-origin="live"]') !== null, "the catalog");
-    await commandRecord(app.browser, "update_dev_state", { large_catalog: true });
-    launcher = await measure(app);
-    const recorded = {
-      get_app_info: [], get_session: [], get_settings: [], get_dev_state: [], list_downloads: [], get_catalog_status: [],
-      refresh_catalog: [], get_home: [], get_catalog: [DEFAULT_QUERY], get_product: [{ product_id: "demo-aurora-gate" }], get_library: [],
-    };
-    for (const [command, args] of Object.entries(recorded)) answers[command] = JSON.stringify(await commandRecord(app.browser, command, ...args));
-  } finally {
-    await app.end();
-  }
-  const script = join(work, "bridge.js");
-  await writeFile(script, bridgeScript(answers));
-  const bare = await launch(driver, { binary: bareBinary, args: [distDir, join(service.folder, "catalog/media"), script] });
-  let baseline;
-  try {
-    baseline = await measure(bare);
-  } finally {
-    await bare.end();
-  }
+  const { launcher, bare: baseline } = await besideBare(driver, service, {
+    productId: "demo-aurora-gate",
+    async prepare(app) {
+      await waitForPage(app.browser, () => document.querySelector('[data-catalog-origin="live"]') !== null, "the catalog");
+      await commandRecord(app.browser, "update_dev_state", { large_catalog: true });
+    },
+    measure,
+  });
 
   const shown = (runs) => runs.map((run) => run.shown);
   const painted = (runs) => runs.map((run) => run.painted);
@@ -181,5 +135,4 @@ try {
 } finally {
   await driver.stop();
   await service.stop();
-  await rm(work, { recursive: true, force: true });
 }

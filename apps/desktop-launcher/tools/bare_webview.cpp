@@ -3,9 +3,9 @@
 // It shows the files of a folder under the scheme "bare" (the built page), the
 // files of another folder under the media scheme, runs a user script before
 // the page's own (a stand-in for the native bridge) and lets WebKitWebDriver
-// drive it.
+// drive it. --trace-startup prints the first render as the launcher's switch does.
 //
-//   harventa-bare-webview [--automation] PAGE_DIR MEDIA_DIR USER_SCRIPT
+//   harventa-bare-webview [--automation] [--trace-startup] PAGE_DIR MEDIA_DIR USER_SCRIPT
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/startup_trace.hpp"
 
 namespace {
 
@@ -81,16 +83,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 int main(int argc, char** argv) {
   bool automation = false;
+  bool trace_startup = false;
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) {
       automation = true;
+    } else if (std::strcmp(argv[i], "--trace-startup") == 0) {
+      trace_startup = true;
     } else {
       paths.emplace_back(argv[i]);
     }
   }
   if (paths.size() != 3) {
-    std::cerr << "usage: harventa-bare-webview [--automation] PAGE_DIR MEDIA_DIR USER_SCRIPT\n";
+    std::cerr << "usage: harventa-bare-webview [--automation] [--trace-startup] PAGE_DIR MEDIA_DIR "
+                 "USER_SCRIPT\n";
     return 2;
   }
   std::string script;
@@ -139,6 +145,7 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(bare.view, "bare://page/index.html");
+  if (trace_startup) harventa::app::trace_first_render(bare.view);
   gtk_main();
   return 0;
 }

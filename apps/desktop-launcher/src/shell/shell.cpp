@@ -6,6 +6,7 @@
 #include "lib/build_settings.hpp"
 #include "lib/data_folder.hpp"
 #include "shell/shell_state.hpp"
+#include "shell/startup_trace.hpp"
 
 namespace harventa::app {
 namespace {
@@ -80,7 +81,7 @@ void create_window(Shell& shell, const WindowConfig& config) {
 
 void load_entry_page(Shell& shell) {
   webkit_web_view_load_uri(shell.view, shell.entry_url.c_str());
-  if (shell.options.trace_startup) trace_first_render(shell);
+  if (shell.options.trace_startup) trace_first_render(shell.view);
 }
 
 }  // namespace

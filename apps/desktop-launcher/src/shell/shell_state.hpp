@@ -45,7 +45,5 @@ void install_network_lock(Shell& shell, void (*ready)(Shell&));
 void forbid_speculative_connections(WebKitSettings* settings);
 // Lets WebDriver drive the window's view.
 void allow_automation(Shell& shell);
-// Prints the time from process start to the first render into #root.
-void trace_first_render(Shell& shell);
 
 }  // namespace harventa::app

@@ -1,3 +1,5 @@
+#include "shell/startup_trace.hpp"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -5,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include "shell/shell_state.hpp"
 
 namespace harventa::app {
 namespace {
@@ -25,10 +25,9 @@ double ms_since_process_start() {
          started_ms;
 }
 
-void poll_root(Shell& shell);
+void poll_root(WebKitWebView* view);
 
-void on_root_checked(GObject* view, GAsyncResult* result, gpointer data) {
-  Shell& shell = *static_cast<Shell*>(data);
+void on_root_checked(GObject* view, GAsyncResult* result, gpointer) {
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   const bool rendered = value != nullptr && jsc_value_to_boolean(value);
@@ -41,22 +40,22 @@ void on_root_checked(GObject* view, GAsyncResult* result, gpointer data) {
   g_timeout_add(
       2,
       +[](gpointer p) -> gboolean {
-        poll_root(*static_cast<Shell*>(p));
+        poll_root(static_cast<WebKitWebView*>(p));
         return G_SOURCE_REMOVE;
       },
-      &shell);
+      view);
 }
 
-void poll_root(Shell& shell) {
+void poll_root(WebKitWebView* view) {
   constexpr const char* kRendered =
       "(() => { const root = document.getElementById('root');"
       " return root !== null && root.childElementCount > 0; })()";
-  webkit_web_view_evaluate_javascript(shell.view, kRendered, -1, nullptr, nullptr, nullptr,
-                                      on_root_checked, &shell);
+  webkit_web_view_evaluate_javascript(view, kRendered, -1, nullptr, nullptr, nullptr,
+                                      on_root_checked, nullptr);
 }
 
 }  // namespace
 
-void trace_first_render(Shell& shell) { poll_root(shell); }
+void trace_first_render(WebKitWebView* view) { poll_root(view); }
 
 }  // namespace harventa::app
