@@ -33,8 +33,9 @@ async function runAndStop(signal) {
   const tag = `HVT_RUN_TEST=${randomUUID()}`;
   const runDir = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
   const environment = { ...process.env, HARVENTA_RUN_DIR: runDir, HVT_RUN_TEST: tag.split("=")[1] };
-  // Nothing around it: the script starts its own display, bus and keyring.
-  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"]) delete environment[name];
+  // Nothing around it: the script starts its own display, bus and keyring, in a
+  // runtime folder of its own (runs side by side would share the keyring's socket).
+  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"]) delete environment[name];
   const script = spawn(join(repository, "scripts/run-launcher"), [buildDir], {
     env: environment,
     stdio: ["ignore", "pipe", "pipe"],
