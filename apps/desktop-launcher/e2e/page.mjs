@@ -35,10 +35,22 @@ export function pageOf(browser) {
     async shows(text, timeoutMs) {
       await until(`«${text}» on the screen`, async () => (await page.text()).includes(text), timeoutMs);
     },
-    /** Presses the button of that name, inside `within` when given. */
+    /**
+     * Presses the button of that name, inside `within` when given: the first one that can be
+     * clicked, looked up again until there is one (the screen being left may still show a
+     * button of that name).
+     */
     async click(name, within = browser) {
-      const target = await within.$(`.${buttonPath(name)}`);
-      await target.waitForClickable({ timeout: 20_000, timeoutMsg: `no button «${name}» to press` });
+      const target = await until(
+        `a button «${name}» to press`,
+        async () => {
+          for (const button of await within.$$(`.${buttonPath(name)}`)) {
+            if (await button.isClickable().catch(() => false)) return button;
+          }
+          return undefined;
+        },
+        20_000,
+      );
       await press(target);
     },
     async choose(label, optionText) {
