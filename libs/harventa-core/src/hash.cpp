@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <vector>
@@ -75,6 +76,23 @@ std::expected<Sha256Digest, std::error_code> sha256_reader(ByteReader& reader) {
     if (*count == 0) return sha256_finish(std::move(state));
     sha256_update(state, std::span(buffer.data(), *count));
   }
+}
+
+std::expected<void, std::error_code> sha256_update_from_file(Sha256& state, int fd,
+                                                             std::uint64_t& offset,
+                                                             std::uint64_t end,
+                                                             std::span<std::uint8_t> buffer) {
+  while (offset < end) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end - offset, buffer.size()));
+    const ssize_t got = ::pread(fd, buffer.data(), want, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(last_system_error());
+    if (got == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
+    sha256_update(state, buffer.first(static_cast<std::size_t>(got)));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return {};
 }
 
 Sha256Digest sha256_bytes(std::span<const std::uint8_t> bytes) {

@@ -1,5 +1,6 @@
 #include "harventa/core/hash.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -133,6 +134,29 @@ TEST(Sha256Reader, PassesOtherErrorsOnUnchanged) {
   auto digest = sha256_reader(reader);
   ASSERT_FALSE(digest.has_value());
   EXPECT_EQ(digest.error(), std::make_error_code(std::errc::io_error));
+}
+
+TEST(Sha256UpdateFromFile, HashesTheRangeInPiecesAndStopsAtTheFilesEnd) {
+  const auto bytes = pattern_bytes(200000);
+  TempFile file(bytes);
+  const int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::vector<std::uint8_t> buffer(4096);
+
+  Sha256 state = sha256_new();
+  std::uint64_t offset = 0;
+  ASSERT_TRUE(sha256_update_from_file(state, fd, offset, 1000, buffer));
+  ASSERT_TRUE(sha256_update_from_file(state, fd, offset, bytes.size(), buffer));
+  EXPECT_EQ(offset, bytes.size());
+  EXPECT_EQ(hex_lower(sha256_finish(std::move(state))), kKnownDigests[9].hex);
+
+  Sha256 beyond = sha256_new();
+  offset = 150000;
+  auto past_end = sha256_update_from_file(beyond, fd, offset, bytes.size() + 1, buffer);
+  ASSERT_FALSE(past_end.has_value());
+  EXPECT_EQ(past_end.error(), std::make_error_code(std::errc::io_error));
+  EXPECT_EQ(offset, bytes.size()) << "the offset follows the bytes hashed";
+  ::close(fd);
 }
 
 TEST(Sha256File, GivesTheOpenErrorForAMissingPath) {

@@ -2,10 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -83,16 +80,7 @@ bool PartialHash::read_up_to(std::uint64_t length) {
   if (hashed_ >= length) return true;
   if (!file_) file_.emplace(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   if (file_->get() < 0) return false;
-  while (hashed_ < length) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(length - hashed_, buffer_.size()));
-    const ssize_t got = ::pread(file_->get(), buffer_.data(), want, static_cast<off_t>(hashed_));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;  // a read error, or the file is shorter than reported
-    core::sha256_update(state_, std::span(buffer_.data(), static_cast<std::size_t>(got)));
-    hashed_ += static_cast<std::uint64_t>(got);
-  }
-  return true;
+  return core::sha256_update_from_file(state_, file_->get(), hashed_, length, buffer_).has_value();
 }
 
 }  // namespace harventa::mock

@@ -65,20 +65,6 @@ void copy_pieces(std::stop_token stop, int from, int to, CopyProgress& progress)
   }
 }
 
-// Hashes the copy's bytes from `from` up to `to`.
-std::expected<void, PlatformError> hash_range(int copy, std::uint64_t from, std::uint64_t to,
-                                              Sha256& state, std::vector<std::uint8_t>& buffer) {
-  while (from < to) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, buffer.size()));
-    const ssize_t got = pread(copy, buffer.data(), want, static_cast<off_t>(from));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::unexpected(hash_error(got < 0 ? errno : EIO));
-    sha256_update(state, std::span(buffer.data(), static_cast<std::size_t>(got)));
-    from += static_cast<std::uint64_t>(got);
-  }
-  return {};
-}
-
 // Copies the package into a sealed in-memory file and hashes the copy:
 // whatever happens to the file on disk, the copy's bytes are the ones hashed
 // and the ones run. The kernel copies on a second thread while this one
@@ -105,10 +91,9 @@ std::expected<Sha256Digest, PlatformError> copy_sealed(int from, int to) {
       break;
     }
     lock.unlock();
-    if (auto hashed_range = hash_range(to, hashed, copied, state, buffer); !hashed_range) {
-      return std::unexpected(hashed_range.error());
+    if (auto read = sha256_update_from_file(state, to, hashed, copied, buffer); !read) {
+      return std::unexpected(PlatformError::failed("hash package", read.error().message()));
     }
-    hashed = copied;
   }
   copier.join();
   if (fcntl(to, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||

@@ -69,6 +69,14 @@ void sha256_update(Sha256& state, std::string_view bytes);
 Sha256Digest sha256_finish(Sha256&& state);
 
 std::expected<Sha256Digest, std::error_code> sha256_reader(ByteReader& reader);
+// Hashes the bytes of the open file `fd` from `offset` up to `end` into
+// `state`, reading at those offsets through `buffer`; `offset` follows every
+// byte hashed, also when a read fails. A file that ends before `end` is an
+// io_error.
+std::expected<void, std::error_code> sha256_update_from_file(Sha256& state, int fd,
+                                                             std::uint64_t& offset,
+                                                             std::uint64_t end,
+                                                             std::span<std::uint8_t> buffer);
 Sha256Digest sha256_bytes(std::span<const std::uint8_t> bytes);
 Sha256Digest sha256_bytes(std::string_view bytes);
 std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::path& path);
