@@ -20,7 +20,7 @@ if (args.length < 1 || args.length > 2) {
   process.exit(2);
 }
 const out = args.at(-1);
-const source = args.length === 2 ? args[0] : join(dirname(fileURLToPath(import.meta.url)), "../libs/harventa-mock/demo-data");
+const source = args.length === 2 ? args[0] : join(dirname(fileURLToPath(import.meta.url)), "../libs/harventa-backend/demo-data");
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));

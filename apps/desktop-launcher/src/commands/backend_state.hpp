@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "harventa/mock/launcher_backend.hpp"
+#include "harventa/backend/launcher_backend.hpp"
 
 namespace harventa::app {
 
@@ -16,14 +16,14 @@ namespace harventa::app {
 // of the run; from then on no operation runs.
 class BackendState {
  public:
-  explicit BackendState(std::unique_ptr<mock::LauncherBackend> backend)
+  explicit BackendState(std::unique_ptr<backend::LauncherBackend> backend)
       : backend_(std::move(backend)) {}
 
   // Runs `operation` on the backend under the lock; nothing when the lock is
   // poisoned, or when the operation throws (which poisons it).
   template <class Operation>
   auto with_backend(Operation&& operation)
-      -> std::optional<std::invoke_result_t<Operation, mock::LauncherBackend&>> {
+      -> std::optional<std::invoke_result_t<Operation, backend::LauncherBackend&>> {
     std::lock_guard lock(mutex_);
     if (poisoned_) return std::nullopt;
     try {
@@ -41,7 +41,7 @@ class BackendState {
 
   std::mutex mutex_;
   bool poisoned_ = false;
-  std::unique_ptr<mock::LauncherBackend> backend_;
+  std::unique_ptr<backend::LauncherBackend> backend_;
 };
 
 }  // namespace harventa::app

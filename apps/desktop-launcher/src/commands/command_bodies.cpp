@@ -11,7 +11,7 @@
 namespace harventa::app {
 namespace {
 
-using mock::LauncherBackend;
+using backend::LauncherBackend;
 
 // A command without input: whatever the payload holds is ignored.
 template <auto Operation>

@@ -131,7 +131,7 @@ TEST_F(CommandLayer, TheLatencyIsSleptWithoutHoldingTheBackendLock) {
   auto sleeping = start("get_settings", "{}");
   std::this_thread::sleep_for(50ms);
   const auto asked = Clock::now();
-  EXPECT_TRUE(backend->with_backend([](mock::LauncherBackend&) { return true; }));
+  EXPECT_TRUE(backend->with_backend([](backend::LauncherBackend&) { return true; }));
   EXPECT_LT(Clock::now() - asked, 100ms) << "the lock was held during the sleep";
   EXPECT_FALSE(sleeping->answered());
   EXPECT_TRUE(std::holds_alternative<InvokeResolved>(sleeping->wait()));
@@ -159,7 +159,7 @@ TEST_F(CommandLayer, AChangeOfLatencyIsSleptFromTheNextCallOn) {
 TEST_F(CommandLayer, AnOperationThatThrowsPoisonsTheLockForItselfAndEveryLaterCall) {
   set_latency(2000);
   const Outcome failed = run_locked(
-      *backend, [](mock::LauncherBackend&) -> Outcome { throw std::runtime_error("broken"); });
+      *backend, [](backend::LauncherBackend&) -> Outcome { throw std::runtime_error("broken"); });
   EXPECT_EQ(failed, std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
 
   const Called later = call("get_settings");

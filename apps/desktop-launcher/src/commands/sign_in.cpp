@@ -25,7 +25,7 @@ void sign_in(AppHandle& app, InvokeCall call) {
   if (!backend) return;
   auto customer = look_up<CustomerState>(app, call, "customer");
   if (!customer) return;
-  Operation operation = [](mock::LauncherBackend& b) { return encode(b.sign_in()); };
+  Operation operation = [](backend::LauncherBackend& b) { return encode(b.sign_in()); };
   TaskRuntime& runtime = app.runtime();
   if (!customer->store) {
     call_backend(runtime, std::move(backend), std::move(operation), std::move(call.resolver));

@@ -80,7 +80,7 @@ TEST_F(WithAccountStore, ABrowserSignInThatFailsIsAnsweredAtOnceWithoutTheBacken
   EXPECT_LT(denied.took, 1500ms) << "no latency before the answer";
   EXPECT_EQ(browser->opened().size(), 1u);
   const auto session =
-      backend->with_backend([](mock::LauncherBackend& b) { return b.get_session(); });
+      backend->with_backend([](backend::LauncherBackend& b) { return b.get_session(); });
   EXPECT_TRUE(std::holds_alternative<core::SessionSignedOut>(session.value()))
       << "backend untouched";
 }
@@ -142,7 +142,7 @@ TEST_F(WithAccountStore, ABrowserThatCannotOpenTheAddressIsInternal) {
 }
 
 TEST_F(WithAccountStore, LinksOpenAlsoWhileTheBackendLockIsPoisoned) {
-  (void)run_locked(*backend, [](mock::LauncherBackend&) -> Outcome { throw 1; });
+  (void)run_locked(*backend, [](backend::LauncherBackend&) -> Outcome { throw 1; });
   EXPECT_EQ(call("get_settings").json, kInternal);
   EXPECT_TRUE(call("open_external_link", R"({"args":["https://www.harventa.example/"]})").resolved);
 }

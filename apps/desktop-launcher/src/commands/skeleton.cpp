@@ -44,7 +44,7 @@ bool read_args_value(InvokeCall& call,
 }
 
 std::chrono::milliseconds read_latency(BackendState& backend) {
-  return backend.with_backend([](mock::LauncherBackend& b) { return b.latency(); })
+  return backend.with_backend([](backend::LauncherBackend& b) { return b.latency(); })
       .value_or(std::chrono::milliseconds(0));
 }
 

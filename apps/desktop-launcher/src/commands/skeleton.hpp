@@ -22,7 +22,7 @@ namespace harventa::app {
 // What an operation answers: the JSON text of its record, or its error payload.
 using Outcome = std::expected<std::string, core::IpcError>;
 // One backend operation with its argument bound; runs under the backend lock.
-using Operation = std::function<Outcome(mock::LauncherBackend&)>;
+using Operation = std::function<Outcome(backend::LauncherBackend&)>;
 
 template <class Record>
 Outcome encode(const Record& record) {

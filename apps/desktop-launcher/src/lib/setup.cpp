@@ -11,7 +11,7 @@
 #include "harventa/core/platform/host.hpp"
 #include "harventa/core/platform/install_folders.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
-#include "harventa/mock/demo_config.hpp"
+#include "harventa/backend/demo_config.hpp"
 #include "lib/build_settings.hpp"
 #include "lib/data_folder.hpp"
 #include "lib/hooks.hpp"
@@ -46,14 +46,14 @@ std::expected<std::shared_ptr<cloud::AccountStore>, std::string> open_account_st
   return std::move(*store);
 }
 
-std::expected<mock::PackageDownloadConfig, std::string> build_package_download_config(
+std::expected<backend::PackageDownloadConfig, std::string> build_package_download_config(
     const cloud::ApiClient& client, const fs::path& data_folder,
     std::shared_ptr<cloud::TokenSource> tokens, std::shared_ptr<core::LinuxPlatform> platform) {
   auto download_client = cloud::new_download_client(client);
   if (!download_client) return Failure(cloud::describe_download_error(download_client.error()));
   auto folders = core::default_install_folders();
   if (!folders) return Failure(core::describe_platform_error(folders.error()));
-  mock::PackageDownloadConfig config{
+  backend::PackageDownloadConfig config{
       .download_client = cloud::attach_token_source(std::move(*download_client), std::move(tokens)),
       .install_folders = {},
       .packages_dir = data_folder / "packages",
@@ -65,15 +65,15 @@ std::expected<mock::PackageDownloadConfig, std::string> build_package_download_c
 
 // The demo configuration's defaults, with the downloads folder it reports; its
 // clock starts once the host is known.
-mock::DemoConfig demo_config(const fs::path& data_folder) {
+backend::DemoConfig demo_config(const fs::path& data_folder) {
   core::HostInfo host = detect_host_or_default();
   auto clock = std::make_unique<core::MonotonicClock>();
-  return mock::build_demo_config(std::move(host), (data_folder / "downloads").string(),
+  return backend::build_demo_config(std::move(host), (data_folder / "downloads").string(),
                                  std::move(clock));
 }
 
-void register_backend(AppHandle& app, mock::DemoConfig config) {
-  app.manage(std::make_shared<BackendState>(mock::build_demo_launcher(std::move(config))));
+void register_backend(AppHandle& app, backend::DemoConfig config) {
+  app.manage(std::make_shared<BackendState>(backend::build_demo_launcher(std::move(config))));
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresse
   cloud::spawn_catalog_sync(catalog, kCatalogSyncInterval);
   app.manage(std::make_shared<cloud::MediaCache>(cloud::new_media_cache(cache, *client)));
 
-  mock::DemoConfig config = demo_config(data_folder);
+  backend::DemoConfig config = demo_config(data_folder);
   config.catalog = catalog;
   config.installation_id = core::load_or_create_installation_id(data_folder);
   config.media_base_url = std::string(kMediaBase);
@@ -105,13 +105,13 @@ std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresse
     auto downloads = build_package_download_config(*client, data_folder, *store, platform);
     if (!downloads) return Failure(downloads.error());
     config.account = *store;
-    config.account_mode = mock::AccountMode::cloud;
+    config.account_mode = backend::AccountMode::cloud;
     config.package_downloads = std::move(*downloads);
     config.installs_path = data_folder / "installs.json";
     customer->store = std::move(*store);
     customer->browser = std::move(platform);
   } else {
-    config.account_mode = mock::AccountMode::unavailable;
+    config.account_mode = backend::AccountMode::unavailable;
   }
   app.manage(std::move(customer));
   register_backend(app, std::move(config));

@@ -8,7 +8,7 @@
 
 #include "commands/backend_state.hpp"
 #include "commands/customer_state.hpp"
-#include "harventa/mock/demo_config.hpp"
+#include "harventa/backend/demo_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "testing/call_answer.hpp"
 
@@ -60,8 +60,8 @@ class CommandLayerTest : public testing::Test {
   TaskRuntime runtime;
   AppHandle app{context, runtime, "unused-data-folder"};
   std::shared_ptr<CustomerState> customer = std::make_shared<CustomerState>();
-  std::shared_ptr<BackendState> backend = std::make_shared<BackendState>(mock::build_demo_launcher(
-      mock::build_demo_config({.os_version = core::parse_dotted_version("10.0.26100").value()},
+  std::shared_ptr<BackendState> backend = std::make_shared<BackendState>(backend::build_demo_launcher(
+      backend::build_demo_config({.os_version = core::parse_dotted_version("10.0.26100").value()},
                               "/data/downloads", std::make_unique<core::MonotonicClock>())));
 };
 

@@ -1,0 +1,86 @@
+#include "installs_file.hpp"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "harventa/core/json.hpp"
+#include "harventa/core/platform/file_io.hpp"
+#include "harventa/core/time.hpp"
+
+namespace harventa::backend {
+namespace {
+
+constexpr std::size_t kMaxInstallsFileBytes = 4 * 1024 * 1024;
+
+std::expected<std::map<std::string, std::string>, std::string> read_entries(
+    const std::filesystem::path& path) {
+  auto text = core::read_file_limited(path, kMaxInstallsFileBytes);
+  if (!text) return std::unexpected(text.error().message());
+  return parse_installs_file(*text);
+}
+
+std::filesystem::path aside_path(const std::filesystem::path& path) {
+  auto aside = path;
+  aside += ".unreadable-" + std::to_string(core::now_unix_seconds());
+  return aside;
+}
+
+}  // namespace
+
+std::expected<std::map<std::string, std::string>, std::string> parse_installs_file(
+    std::string_view text) {
+  // The plain reader, unlike the strict one, lets a later duplicate key win.
+  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  if (document.is_discarded()) return std::unexpected("not one JSON document");
+  if (!document.is_object()) return std::unexpected("not a JSON object");
+  std::map<std::string, std::string> entries;
+  for (const auto& [product_id, version] : document.items()) {
+    if (!version.is_string())
+      return std::unexpected("the version of " + product_id + " is not a string");
+    entries.emplace(product_id, version.get<std::string>());
+  }
+  return entries;
+}
+
+std::string encode_installs_file(const InstalledVersions& installs) {
+  core::Json object = core::Json::object();
+  for (const auto& [product_id, version] : installs)
+    object[product_id] = core::format_semver(version);
+  return core::write_json_pretty(object);
+}
+
+InstalledVersions InstallsFile::load() {
+  std::error_code error;
+  if (!std::filesystem::exists(path_, error) && !error) return {};
+  auto entries = read_entries(path_);
+  if (!entries) {
+    auto aside = aside_path(path_);
+    std::filesystem::rename(path_, aside, error);
+    if (error) {
+      writable_ = false;
+      std::cerr
+          << "[harventa] installs file not readable and left in place, installs of this run are "
+             "not saved: "
+          << entries.error() << "\n";
+    } else {
+      std::cerr << "[harventa] installs file not readable, kept as " << aside.string() << ": "
+                << entries.error() << "\n";
+    }
+    return {};
+  }
+  InstalledVersions installs;
+  for (const auto& [product_id, text] : *entries) {
+    if (auto version = core::parse_strict_semver(text)) installs.emplace(product_id, *version);
+  }
+  return installs;
+}
+
+void InstallsFile::save(const InstalledVersions& installs) {
+  if (!writable_) return;
+  std::string text = encode_installs_file(installs);
+  if (written_ == text) return;
+  if (core::write_file_replacing(path_, text)) written_ = std::move(text);
+}
+
+}  // namespace harventa::backend
