@@ -56,5 +56,6 @@ describe("the built page", () => {
   it("ships at most 100 KB of script and 15 KB of stylesheet with Brotli", async () => {
     expect(await brotliSize(".js")).toBeLessThanOrEqual(100_000);
     expect(await brotliSize(".css")).toBeLessThanOrEqual(15_000);
-  });
+    // Brotli's best quality takes seconds on a busy machine; this checks sizes, not speed.
+  }, 60_000);
 });
