@@ -6,15 +6,10 @@ import assert from "node:assert/strict";
 import { readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
+import { nativeCommandNames } from "../../../scripts/command-names.mjs";
 import { demoLauncherBinary, invokeCommand, launch, startDevService, startDriver, until, useFreshHome } from "./harness.mjs";
 
-const COMMANDS = [
-  "get_app_info", "get_session", "sign_in", "sign_out", "get_home", "get_catalog", "get_product",
-  "get_product_actions", "get_library", "list_announcements", "claim_free_product", "start_download",
-  "pause_download", "resume_download", "cancel_download", "retry_download", "list_downloads",
-  "uninstall_product", "open_product", "open_external_link", "get_settings", "update_settings",
-  "get_dev_state", "update_dev_state", "get_catalog_status", "refresh_catalog",
-];
+const COMMANDS = nativeCommandNames();
 
 const called = new Set();
 
@@ -174,7 +169,7 @@ describe("every command against the dev service", () => {
     assert.equal((await record(browser, "sign_out")).state, "signed_out");
   });
 
-  it("called every one of the 26 commands", () => {
+  it("called every one of the commands", () => {
     assert.deepEqual([...called].sort(), [...COMMANDS].sort());
   });
 });

@@ -30,6 +30,48 @@ async function replacePackage(folder, productId, installer, { digest = sha256(in
 }
 
 const plugin = (id) => `#!/bin/sh\nmkdir -p "$HOME/.vst3/${id}.vst3/Contents" && echo ${id} >"$HOME/.vst3/${id}.vst3/Contents/id"\n`;
+/**
+ * The failed installs, each from its product page to its card on the Downloads
+ * screen: the phases, the message and the buttons the card shows. A row with a
+ * `demoSwitch` runs on the demo configuration after that switch is turned on.
+ */
+const FAILED_INSTALLS = [
+  {
+    journey: "shows a package whose SHA-256 differs from the published one as a failed check",
+    product: "demo-brina-delay",
+    title: "DEMO Brina Delay",
+    phases: ["done", "failed", "next", "next"],
+    body: /non corrispondono all'impronta SHA-256 pubblicata/,
+    buttons: ["Scarica di nuovo", "Annulla"],
+  },
+  {
+    journey: "shows an installer that fails as a failed installation",
+    product: "demo-coro-antico",
+    title: "DEMO Coro Antico",
+    phases: ["done", "done", "failed", "next"],
+    body: /L'installer non è terminato correttamente/,
+    buttons: ["Riprova l'installazione", "Annulla"],
+  },
+  {
+    journey: "shows a download whose check fails",
+    demoSwitch: "Fai fallire la prossima verifica",
+    product: "demo-velluto-comp",
+    title: "DEMO Velluto Comp",
+    phases: ["done", "failed", "next", "next"],
+    buttons: ["Scarica di nuovo", "Annulla"],
+  },
+];
+
+async function installShowsFailure(page, { product, title, phases, body, buttons }) {
+  await page.open(`#/product/${product}`);
+  await page.click("Installa");
+  await page.open("#/downloads");
+  const failed = await page.cardIn(title, "failed");
+  assert.deepEqual(failed.phases, phases);
+  if (body) assert.match(failed.body, body);
+  assert.deepEqual(failed.buttons, buttons);
+}
+
 // Large enough to take several seconds at 1 MB/s.
 const SLOW_PACKAGE = `${plugin("demo-velluto-comp")}# ${"padding ".repeat(800_000)}\n`;
 
@@ -140,25 +182,9 @@ describe("the customer's road with the web account", () => {
     await page.toast("Impostazioni salvate.");
   });
 
-  it("shows a package whose SHA-256 differs from the published one as a failed check", async () => {
-    await page.open("#/product/demo-brina-delay");
-    await page.click("Installa");
-    await page.open("#/downloads");
-    const failed = await page.cardIn("DEMO Brina Delay", "failed");
-    assert.deepEqual(failed.phases, ["done", "failed", "next", "next"]);
-    assert.match(failed.body, /non corrispondono all'impronta SHA-256 pubblicata/);
-    assert.deepEqual(failed.buttons, ["Scarica di nuovo", "Annulla"]);
-  });
-
-  it("shows an installer that fails as a failed installation", async () => {
-    await page.open("#/product/demo-coro-antico");
-    await page.click("Installa");
-    await page.open("#/downloads");
-    const failed = await page.cardIn("DEMO Coro Antico", "failed");
-    assert.deepEqual(failed.phases, ["done", "done", "failed", "next"]);
-    assert.match(failed.body, /L'installer non è terminato correttamente/);
-    assert.deepEqual(failed.buttons, ["Riprova l'installazione", "Annulla"]);
-  });
+  for (const failure of FAILED_INSTALLS.filter((row) => !row.demoSwitch)) {
+    it(failure.journey, () => installShowsFailure(page, failure));
+  }
 
   it("keeps the channel, the bandwidth limit and the motion preference over a restart", async () => {
     await page.open("#/settings");
@@ -268,15 +294,12 @@ describe("the demo account in the development build", () => {
     await page.toast("DEMO Eco Free installato (simulato).");
   });
 
-  it("shows a download whose check fails", async () => {
-    await flip("Fai fallire la prossima verifica", true);
-    await page.open("#/product/demo-velluto-comp");
-    await page.click("Installa");
-    await page.open("#/downloads");
-    const failed = await page.cardIn("DEMO Velluto Comp", "failed");
-    assert.deepEqual(failed.phases, ["done", "failed", "next", "next"]);
-    assert.deepEqual(failed.buttons, ["Scarica di nuovo", "Annulla"]);
-  });
+  for (const failure of FAILED_INSTALLS.filter((row) => row.demoSwitch)) {
+    it(failure.journey, async () => {
+      await flip(failure.demoSwitch, true);
+      await installShowsFailure(page, failure);
+    });
+  }
 
   it("shows the offline and the server-error states until they pass", async () => {
     const header = () => app.browser.execute(() => document.querySelector(".hvt-main__header")?.innerText ?? "");

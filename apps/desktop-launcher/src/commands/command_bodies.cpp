@@ -1,6 +1,7 @@
 #include "commands/command_bodies.hpp"
 
-#include <array>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "commands/external_link.hpp"
@@ -37,58 +38,54 @@ void with_args(AppHandle& app, InvokeCall call, ArgsReader<Args> read, Pass pass
       std::move(call.resolver));
 }
 
-// The operation takes the whole argument record.
-template <auto Read, auto Operation>
-void on_record(AppHandle& app, InvokeCall call) {
-  with_args(app, std::move(call), Read,
-            [](LauncherBackend& b, const auto& record) { return (b.*Operation)(record); });
+// What an operation takes of its command's argument record: an identifier, or
+// the whole record.
+std::string_view input_of(const core::ProductArgs& args) { return args.product_id; }
+std::string_view input_of(const core::TaskArgs& args) { return args.task_id; }
+template <class Record>
+const Record& input_of(const Record& record) {
+  return record;
 }
 
-// The operation takes the product identifier.
-template <auto Operation>
-void on_product(AppHandle& app, InvokeCall call) {
-  with_args(
-      app, std::move(call), core::read_product_args,
-      [](LauncherBackend& b, const core::ProductArgs& a) { return (b.*Operation)(a.product_id); });
-}
+template <class Args>
+constexpr ArgsReader<Args> kReader = nullptr;
+template <>
+constexpr ArgsReader<core::ProductArgs> kReader<core::ProductArgs> = core::read_product_args;
+template <>
+constexpr ArgsReader<core::TaskArgs> kReader<core::TaskArgs> = core::read_task_args;
+template <>
+constexpr ArgsReader<core::CatalogQuery> kReader<core::CatalogQuery> = core::read_catalog_query;
+template <>
+constexpr ArgsReader<core::SettingsPatch> kReader<core::SettingsPatch> = core::read_settings_patch;
+template <>
+constexpr ArgsReader<core::DevStatePatch> kReader<core::DevStatePatch> = core::read_dev_state_patch;
 
-// The operation takes the task identifier.
-template <auto Operation>
-void on_task(AppHandle& app, InvokeCall call) {
-  with_args(app, std::move(call), core::read_task_args,
-            [](LauncherBackend& b, const core::TaskArgs& a) { return (b.*Operation)(a.task_id); });
+// The backend operation of the command's name, handed what it takes of `args`.
+template <auto Operation, class Args>
+void pass_through(AppHandle& app, InvokeCall call) {
+  if constexpr (std::is_void_v<Args>) {
+    without_args<Operation>(app, std::move(call));
+  } else {
+    static_assert(kReader<Args> != nullptr, "an argument record without its reader");
+    with_args(app, std::move(call), kReader<Args>,
+              [](LauncherBackend& b, const Args& args) { return (b.*Operation)(input_of(args)); });
+  }
 }
 
 using B = LauncherBackend;
 
-// In the order of the backend's operations.
-const std::array<std::pair<std::string_view, CommandBody>, 25> kBodies = {{
-    {"get_session", without_args<&B::get_session>},
-    {"sign_in", sign_in},
-    {"sign_out", without_args<&B::sign_out>},
-    {"get_home", without_args<&B::get_home>},
-    {"get_catalog", on_record<core::read_catalog_query, &B::get_catalog>},
-    {"get_product", on_product<&B::get_product>},
-    {"get_product_actions", on_product<&B::get_product_actions>},
-    {"get_library", without_args<&B::get_library>},
-    {"list_announcements", without_args<&B::list_announcements>},
-    {"claim_free_product", on_product<&B::claim_free_product>},
-    {"start_download", on_product<&B::start_download>},
-    {"pause_download", on_task<&B::pause_download>},
-    {"resume_download", on_task<&B::resume_download>},
-    {"cancel_download", on_task<&B::cancel_download>},
-    {"retry_download", on_task<&B::retry_download>},
-    {"list_downloads", without_args<&B::list_downloads>},
-    {"uninstall_product", on_product<&B::uninstall_product>},
-    {"open_product", on_product<&B::open_product>},
-    {"open_external_link", open_external_link},
-    {"get_settings", without_args<&B::get_settings>},
-    {"update_settings", on_record<core::read_settings_patch, &B::update_settings>},
-    {"get_dev_state", without_args<&B::get_dev_state>},
-    {"update_dev_state", on_record<core::read_dev_state_patch, &B::update_dev_state>},
-    {"get_catalog_status", without_args<&B::get_catalog_status>},
-    {"refresh_catalog", without_args<&B::refresh_catalog>},
-}};
+template <auto Operation, class Args>
+constexpr CommandBody kBody = pass_through<Operation, Args>;
+// The commands that do more than pass their input through.
+template <>
+constexpr CommandBody kBody<&B::sign_in, void> = sign_in;
+template <>
+constexpr CommandBody kBody<&B::open_external_link, core::LinkArgs> = open_external_link;
+
+#define HARVENTA_COMMAND_BODY(operation, Args) {#operation, kBody<&B::operation, Args>},
+constexpr std::pair<std::string_view, CommandBody> kBodies[] = {
+    HARVENTA_LAUNCHER_OPERATIONS(HARVENTA_COMMAND_BODY)};
+#undef HARVENTA_COMMAND_BODY
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace harventa::app {
 // A command body: answers the call exactly once, from a runtime thread.
 using CommandBody = void (*)(AppHandle& app, InvokeCall call);
 
-// The body of one of the 25 commands the backend serves; null for any other name.
+// The body of a command that a backend operation serves; null for any other name.
 CommandBody command_body(std::string_view command);
 
 }  // namespace harventa::app

@@ -29,9 +29,10 @@ struct Capability {
 
 inline constexpr std::string_view kMainWindowCapability = "main-window";
 
-// One allow and one deny permission for each of the 26 commands.
+// One allow and one deny permission for each command.
 std::vector<Permission> app_permissions();
-// `main-window`: the 26 allow permissions for the window `main`, local pages only.
+// `main-window`: the allow permission of every command for the window `main`, local
+// pages only.
 Capability main_window_capability();
 
 // The capabilities resolved against the permission set; checked before every

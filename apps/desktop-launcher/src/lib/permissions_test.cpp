@@ -17,17 +17,17 @@ PermissionAuthority main_authority() {
 
 TEST(Permissions, OneAllowAndOneDenyPerCommandInKebabCase) {
   const auto permissions = app_permissions();
-  ASSERT_EQ(permissions.size(), 52u);
+  ASSERT_EQ(permissions.size(), 2 * kCommandNames.size());
   std::set<std::string> ids;
   for (const auto& permission : permissions) ids.insert(permission.identifier);
-  EXPECT_EQ(ids.size(), 52u);
+  EXPECT_EQ(ids.size(), 2 * kCommandNames.size());
   for (const char* id : {"allow-get-app-info", "deny-get-app-info", "allow-get-catalog-status",
                          "deny-refresh-catalog", "allow-open-external-link"}) {
     EXPECT_TRUE(ids.contains(id)) << id;
   }
   const auto capability = main_window_capability();
   EXPECT_EQ(capability.identifier, "main-window");
-  EXPECT_EQ(capability.permissions.size(), 26u);
+  EXPECT_EQ(capability.permissions.size(), kCommandNames.size());
 }
 
 TEST(Permissions, MainWindowMayCallExactlyTheCommands) {

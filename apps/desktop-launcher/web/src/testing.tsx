@@ -2,7 +2,7 @@
 import { act, render } from "@testing-library/react";
 import type { ReactElement, ReactNode } from "react";
 import { vi, type Mock } from "vitest";
-import { I18nProvider, ToastProvider, type ProductCard, type Session } from "@harventa/ui";
+import { COMMANDS, I18nProvider, ToastProvider, type ProductCard, type Session } from "@harventa/ui";
 import {
   appInfo,
   catalogStatus,
@@ -23,36 +23,39 @@ export type FakeApi = { [K in keyof LauncherApi]: Mock<LauncherApi[K]> };
 const source = { synthetic: true, offline: false, fetched_at: "2026-10-23T12:00:00Z", origin: "embedded" } as const;
 const signedOut: Session = { state: "signed_out", simulated: true };
 
-/** An API object that answers every command with a plain record; a test replaces the answers it cares about. */
+/** The plain record each command answers in tests; a command not listed here answers null. */
+const PLAIN_ANSWERS: { [K in keyof LauncherApi]?: LauncherApi[K] } = {
+  getAppInfo: async () => appInfo(),
+  getSession: async () => signedOut,
+  signIn: async () => ({ state: "signed_in", display_name: "Mario Rossi", simulated: true }) as Session,
+  signOut: async () => signedOut,
+  getHome: async () => home(),
+  getCatalog: async () => ({ items: [] as ProductCard[], total: 0, source }),
+  getProduct: async () => productDetail(),
+  getProductActions: async () => productActions(),
+  getLibrary: async () => ({ session: signedOut, items: [], source }),
+  listAnnouncements: async () => [],
+  claimFreeProduct: async () => productActions(),
+  startDownload: async () => downloadTask({ state: "queued" }),
+  pauseDownload: async () => downloadTask({ state: "paused" }),
+  resumeDownload: async () => downloadTask(),
+  retryDownload: async () => downloadTask(),
+  listDownloads: async () => [],
+  uninstallProduct: async () => productActions(),
+  openProduct: async (product_id) => ({ product_id, simulated: true }),
+  openExternalLink: async (url) => ({ url, opened: false, simulated: true }),
+  getSettings: async () => settings(),
+  updateSettings: async (patch) => settings(Object.fromEntries(Object.entries(patch).filter(([, value]) => value != null))),
+  getDevState: async () => devState(),
+  updateDevState: async () => devState(),
+  getCatalogStatus: async () => catalogStatus(),
+  refreshCatalog: async () => catalogStatus(),
+};
+
+/** An API object with one mock per command answering its plain record; a test replaces the answers it cares about. */
 export function fakeApi(): FakeApi {
-  return {
-    getAppInfo: vi.fn(async () => appInfo()),
-    getSession: vi.fn(async () => signedOut),
-    signIn: vi.fn(async () => ({ state: "signed_in", display_name: "Mario Rossi", simulated: true }) as Session),
-    signOut: vi.fn(async () => signedOut),
-    getHome: vi.fn(async () => home()),
-    getCatalog: vi.fn(async () => ({ items: [] as ProductCard[], total: 0, source })),
-    getProduct: vi.fn(async () => productDetail()),
-    getProductActions: vi.fn(async () => productActions()),
-    getLibrary: vi.fn(async () => ({ session: signedOut, items: [], source })),
-    listAnnouncements: vi.fn(async () => []),
-    claimFreeProduct: vi.fn(async () => productActions()),
-    startDownload: vi.fn(async () => downloadTask({ state: "queued" })),
-    pauseDownload: vi.fn(async () => downloadTask({ state: "paused" })),
-    resumeDownload: vi.fn(async () => downloadTask()),
-    cancelDownload: vi.fn(async () => null),
-    retryDownload: vi.fn(async () => downloadTask()),
-    listDownloads: vi.fn(async () => []),
-    uninstallProduct: vi.fn(async () => productActions()),
-    openProduct: vi.fn(async (product_id: string) => ({ product_id, simulated: true })),
-    openExternalLink: vi.fn(async (url: string) => ({ url, opened: false, simulated: true })),
-    getSettings: vi.fn(async () => settings()),
-    updateSettings: vi.fn(async (patch) => settings(Object.fromEntries(Object.entries(patch).filter(([, value]) => value != null)))),
-    getDevState: vi.fn(async () => devState()),
-    updateDevState: vi.fn(async () => devState()),
-    getCatalogStatus: vi.fn(async () => catalogStatus()),
-    refreshCatalog: vi.fn(async () => catalogStatus()),
-  };
+  const operations = Object.keys(COMMANDS) as (keyof LauncherApi)[];
+  return Object.fromEntries(operations.map((operation) => [operation, vi.fn(PLAIN_ANSWERS[operation] ?? (async () => null))])) as FakeApi;
 }
 
 /** A never-settling answer, for a command that is still running. */

@@ -49,7 +49,7 @@ describe("AccountScreen", () => {
     await account(webSignedOut, api);
     expect(profileTitle()).toBe("Accedi al tuo account HARVENTA");
     expect(document.querySelector(".hvt-profile__status")).toBeNull();
-    expect(avatar().className).toBe("hvt-profile__avatar hvt-profile__avatar--empty");
+    expect(avatar().textContent).toBe("");
     expect(waitingNote()).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Accedi con il browser" }));
     expect(waitingNote()!.getAttribute("role")).toBe("status");

@@ -13,12 +13,12 @@ import {
   StateBadge,
   StatusPill,
   useI18n,
-  useQuery,
   type Session,
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
 import { navigate, productHref } from "../router";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherQuery } from "../store/launcherContext";
+import { QUERY_KEYS } from "../store/queryCache";
 import { licenceSourceKey } from "./licenceSources";
 
 const SESSION_SKELETON = (
@@ -31,8 +31,7 @@ const SESSION_SKELETON = (
 function LicencesPanel({ simulated }: { simulated: boolean }) {
   const { t } = useI18n();
   const api = useApi();
-  const { version } = useLauncher();
-  const library = useQuery(() => api.getLibrary(), [version]);
+  const library = useLauncherQuery(QUERY_KEYS.library, api.getLibrary);
   return (
     <Panel
       icon="library"
@@ -69,7 +68,7 @@ function LicencesPanel({ simulated }: { simulated: boolean }) {
 
 /** Signing in through the store, marked as waiting until it ends; a success opens the library. */
 function useSignIn() {
-  const { signIn } = useLauncher();
+  const { signIn } = useLauncherActions();
   const [waiting, setWaiting] = useState(false);
   const start = async () => {
     setWaiting(true);
@@ -82,7 +81,7 @@ function useSignIn() {
 
 function SessionPanel({ session }: { session: Session }) {
   const { t } = useI18n();
-  const { signOut } = useLauncher();
+  const { signOut } = useLauncherActions();
   const { waiting, start } = useSignIn();
   const waitingNote = waiting && <p role="status">{t("launcher.account.sign_in_waiting")}</p>;
   const signOutButton = (variant: "ghost" | "secondary") => (
@@ -184,8 +183,7 @@ function SessionPanel({ session }: { session: Session }) {
 export function AccountScreen() {
   const { t } = useI18n();
   const api = useApi();
-  const { version } = useLauncher();
-  const session = useQuery(() => api.getSession(), [version]);
+  const session = useLauncherQuery(QUERY_KEYS.session, api.getSession);
   return (
     <Page title={t("launcher.account.title")} description={t("launcher.account.description")}>
       <QueryView query={session} skeleton={SESSION_SKELETON}>

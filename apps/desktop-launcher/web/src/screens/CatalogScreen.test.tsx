@@ -4,13 +4,13 @@ import { productCard } from "@harventa/ui/test-fixtures";
 import type { CatalogPage, ProductCard } from "@harventa/ui";
 import { fakeApi, pending, renderLauncher, type FakeApi } from "../testing";
 import { CatalogScreen } from "./CatalogScreen";
-import { catalogMemory, DEFAULT_CATALOG_QUERY, submitCatalogSearch } from "./catalogMemory";
+import { navigate } from "../router";
+import { catalogMemory, DEFAULT_CATALOG_QUERY } from "./catalogMemory";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
   catalogMemory.filters = DEFAULT_CATALOG_QUERY;
-  catalogMemory.text = "";
 });
 
 const page = (items: ProductCard[]): CatalogPage => ({
@@ -104,19 +104,23 @@ describe("CatalogScreen", () => {
     expect([select("Categoria").value, search().value, resetButton()]).toEqual(["all", "", null]);
   });
 
-  it("finds its filters and text again after leaving, and takes a quick search while shown through the debounce", async () => {
+  it("keeps its typed text in the route, finds its filters again after leaving, and takes a new search while shown through the debounce", async () => {
     const { api, unmount } = await catalogScreen();
     fireEvent.click(chip("CLAP"));
     fireEvent.change(select("Ordina per"), { target: { value: "title" } });
-    fireEvent.change(search(), { target: { value: "eco" } });
+    fireEvent.change(search(), { target: { value: "eco lux" } });
+    expect(window.location.hash).toBe("#/catalog?q=eco%20lux");
     unmount();
     await catalogScreen(undefined, api);
-    expect([chip("CLAP").checked, select("Ordina per").value, search().value]).toEqual([true, "title", "eco"]);
-    await wait(200);
-    expect(lastQuery(api)).toMatchObject({ text: "eco", formats: ["clap"], sort: "title" });
-    act(() => submitCatalogSearch("faro"));
+    expect([chip("CLAP").checked, select("Ordina per").value, search().value]).toEqual([true, "title", "eco lux"]);
+    expect(lastQuery(api)).toMatchObject({ text: "eco lux", formats: ["clap"], sort: "title" });
+    act(() => navigate({ name: "catalog", search: "faro" }));
+    await wait();
     expect(search().value).toBe("faro");
-    await wait(200);
+    const calls = api.getCatalog.mock.calls.length;
+    await wait(199);
+    expect(api.getCatalog).toHaveBeenCalledTimes(calls);
+    await wait(1);
     expect(lastQuery(api)).toMatchObject({ text: "faro", formats: ["clap"] });
   });
 

@@ -16,7 +16,6 @@ import {
   SelectField,
   Skeleton,
   useI18n,
-  useQuery,
   VirtualGrid,
   type CatalogPage,
   type CatalogSort,
@@ -28,8 +27,10 @@ import {
   type ProductKind,
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
-import { useLauncher } from "../store/launcherContext";
-import { CATALOG_SEARCH_EVENT, catalogMemory, DEFAULT_CATALOG_QUERY, type CatalogFilters } from "./catalogMemory";
+import { replaceRoute, useRoute } from "../router";
+import { useLauncherQuery } from "../store/launcherContext";
+import { QUERY_KEYS } from "../store/queryCache";
+import { catalogMemory, DEFAULT_CATALOG_QUERY, type CatalogFilters } from "./catalogMemory";
 import { LauncherProductCard } from "./ProductCardGrid";
 
 export const SEARCH_DEBOUNCE_MS = 200;
@@ -111,21 +112,16 @@ function CatalogResults({ page, filtered, onReset }: { page: CatalogPage; filter
 export function CatalogScreen() {
   const { t } = useI18n();
   const api = useApi();
-  const { version } = useLauncher();
-  const [filters, setFilters] = useState(catalogMemory.filters);
-  const [text, setText] = useState(catalogMemory.text);
-  const catalog = useQuery(() => api.getCatalog(filters), [filters, version]);
+  const route = useRoute();
+  const text = (route.name === "catalog" && route.search) || "";
+  const setText = (search: string) => replaceRoute({ name: "catalog", search });
+  // A search that arrives with the route applies at once; typing waits for the debounce.
+  const [filters, setFilters] = useState(() => ({ ...catalogMemory.filters, text }));
+  const catalog = useLauncherQuery(QUERY_KEYS.catalog(filters), () => api.getCatalog(filters));
 
   useEffect(() => {
     catalogMemory.filters = filters;
-    catalogMemory.text = text;
-  }, [filters, text]);
-
-  useEffect(() => {
-    const onSearch = (event: Event) => setText((event as CustomEvent<string>).detail);
-    window.addEventListener(CATALOG_SEARCH_EVENT, onSearch);
-    return () => window.removeEventListener(CATALOG_SEARCH_EVENT, onSearch);
-  }, []);
+  }, [filters]);
 
   useEffect(() => {
     const timer = setTimeout(() => setFilters((current) => (current.text === text ? current : { ...current, text })), SEARCH_DEBOUNCE_MS);

@@ -17,7 +17,7 @@ import {
   type DevStatePatch,
   type HostPreset,
 } from "@harventa/ui";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherState } from "../store/launcherContext";
 
 const LATENCIES: readonly [number, string][] = [
   [0, "launcher.demo.latency_none"],
@@ -31,7 +31,7 @@ type Switch = "offline" | "server_error" | "session_expired" | "empty_account" |
 
 function CatalogSource({ catalog }: { catalog: CatalogStatus }) {
   const { t } = useI18n();
-  const { refreshCatalog } = useLauncher();
+  const { refreshCatalog } = useLauncherActions();
   return (
     <Panel title={t("launcher.demo.source")}>
       <Stack gap="md">
@@ -55,7 +55,9 @@ function CatalogSource({ catalog }: { catalog: CatalogStatus }) {
 
 function DemoTools({ dev }: { dev: DevState }) {
   const { t, dateTime } = useI18n();
-  const { catalog, session, updateDev, signIn, signOut } = useLauncher();
+  const catalog = useLauncherState((state) => state.catalog);
+  const session = useLauncherState((state) => state.session);
+  const { updateDev, signIn, signOut } = useLauncherActions();
   const signedIn = session?.state === "signed_in";
   const host = { os: t(osKey(dev.host.os)), arch: t(archKey(dev.host.arch)), version: dev.host.os_version };
   const hostLabel = (preset: HostPreset) =>
@@ -127,7 +129,7 @@ function DemoTools({ dev }: { dev: DevState }) {
 
 export function DemoScreen() {
   const { t } = useI18n();
-  const { dev } = useLauncher();
+  const dev = useLauncherState((state) => state.dev);
   if (!dev) {
     return (
       <Page title={t("launcher.demo.title")}>

@@ -46,7 +46,7 @@ describe("DownloadsScreen", () => {
   it("warns about simulation as soon as one task of either section is simulated", async () => {
     await downloads([task("1", "downloading"), task("2", "completed", { simulated: true })]);
     const notice = document.querySelector(".hvt-page__content > .hvt-notice")!;
-    expect(notice.className).toBe("hvt-notice hvt-notice--warning");
+    expect(notice.classList.contains("hvt-notice--warning")).toBe(true);
     expect(notice.textContent).toBe("Simulazione: nessun file viene scaricato, verificato o installato davvero.");
   });
 

@@ -6,22 +6,19 @@ import {
   Page,
   Section,
   useI18n,
-  useQuery,
   type DownloadTask,
   type MediaRef,
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
 import { productHref } from "../router";
 import { isFinished } from "../store/downloads";
-import { useLauncher } from "../store/launcherContext";
-
-type TaskCommand = "pauseDownload" | "resumeDownload" | "retryDownload" | "cancelDownload";
+import { useLauncherActions, useLauncherQuery, useLauncherState } from "../store/launcherContext";
+import { QUERY_KEYS } from "../store/queryCache";
 
 /** The product icons of the library, by product; the list shows without them until they arrive. */
 function useProductIcons(): ReadonlyMap<string, MediaRef> {
   const api = useApi();
-  const { version } = useLauncher();
-  const library = useQuery(() => api.getLibrary(), [version]);
+  const library = useLauncherQuery(QUERY_KEYS.library, api.getLibrary);
   return new Map(library.data?.items.map((item) => [item.card.product_id, item.card.icon]));
 }
 
@@ -33,17 +30,8 @@ function useWatchedTasks(tasks: readonly DownloadTask[]): ReadonlySet<string> {
 }
 
 function DownloadList({ tasks, icons, celebrated }: { tasks: readonly DownloadTask[]; icons: ReadonlyMap<string, MediaRef>; celebrated: (task: DownloadTask) => boolean }) {
-  const api = useApi();
-  const { catalog, refreshDownloads, invalidate, reportError } = useLauncher();
-  const run = (command: TaskCommand, taskId: string) => async () => {
-    try {
-      await api[command](taskId);
-      await refreshDownloads();
-      invalidate();
-    } catch (rejection) {
-      reportError(rejection);
-    }
-  };
+  const connection = useLauncherState((state) => state.catalog?.connection);
+  const { runTaskCommand } = useLauncherActions();
   return (
     <ul className="hvt-download-list">
       {tasks.map((task) => (
@@ -52,12 +40,12 @@ function DownloadList({ tasks, icons, celebrated }: { tasks: readonly DownloadTa
             task={task}
             href={productHref(task.product_id)}
             icon={icons.get(task.product_id)}
-            connection={catalog?.connection}
+            connection={connection}
             celebrate={celebrated(task)}
-            onPause={run("pauseDownload", task.task_id)}
-            onResume={run("resumeDownload", task.task_id)}
-            onRetry={run("retryDownload", task.task_id)}
-            onCancel={run("cancelDownload", task.task_id)}
+            onPause={() => runTaskCommand(task, "pause")}
+            onResume={() => runTaskCommand(task, "resume")}
+            onRetry={() => runTaskCommand(task, "retry")}
+            onCancel={() => runTaskCommand(task, "cancel_download")}
           />
         </li>
       ))}
@@ -67,7 +55,7 @@ function DownloadList({ tasks, icons, celebrated }: { tasks: readonly DownloadTa
 
 export function DownloadsScreen() {
   const { t } = useI18n();
-  const { downloads } = useLauncher();
+  const downloads = useLauncherState((state) => state.downloads);
   const icons = useProductIcons();
   const watched = useWatchedTasks(downloads);
   const celebrated = (task: DownloadTask) => task.state === "completed" && watched.has(task.task_id);

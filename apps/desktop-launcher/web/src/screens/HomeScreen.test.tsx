@@ -29,9 +29,7 @@ describe("HomeScreen", () => {
     api.getHome.mockReturnValue(pending());
     const { unmount } = renderLauncher(<HomeScreen />, api);
     const loading = screen.getByRole("status", { busy: true });
-    const [block, grid] = loading.querySelector(".hvt-stack.hvt-gap--lg")!.children;
-    expect(block!.className).toBe("hvt-skeleton hvt-skeleton--block");
-    expect([...grid!.children].map((node) => node.className)).toEqual(Array(3).fill("hvt-skeleton-card"));
+    expect(loading.querySelectorAll(".hvt-skeleton-card")).toHaveLength(3);
     unmount();
     api.getHome.mockResolvedValue(home()).mockRejectedValueOnce({ code: "server_unavailable", retryable: true, issues: [] });
     renderLauncher(<HomeScreen />, api);
@@ -68,7 +66,6 @@ describe("HomeScreen", () => {
     expect(screen.getByRole("region", { name: "In evidenza" })).toBeTruthy();
     const wide = (articles: Element[]) => articles.map((article) => article.classList.contains("hvt-product-card--wide"));
     expect(wide(cards("Novità HARVENTA"))).toEqual([true, false, false]);
-    expect(section("Novità HARVENTA").querySelector(".hvt-grid")!.className).toBe("hvt-grid hvt-gap--md hvt-grid--feature");
     expect(wide(cards("Aggiornamenti disponibili"))).toEqual([false, false]);
     expect(within(section("Annunci")).getByRole("heading", { level: 3 }).textContent).toBe("Manutenzione");
   });

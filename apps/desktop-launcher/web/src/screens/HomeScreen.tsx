@@ -11,12 +11,12 @@ import {
   Skeleton,
   Stack,
   useI18n,
-  useQuery,
   type Session,
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
 import { navigate, productHref, routeHref } from "../router";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherQuery, useLauncherState } from "../store/launcherContext";
+import { QUERY_KEYS } from "../store/queryCache";
 import { ProductCardGrid } from "./ProductCardGrid";
 
 const HOME_SKELETON = (
@@ -57,8 +57,9 @@ function YourProductsPrompt({ state }: { state: Session["state"] | undefined }) 
 export function HomeScreen() {
   const { t } = useI18n();
   const api = useApi();
-  const { version, session, openLink } = useLauncher();
-  const home = useQuery(() => api.getHome(), [version]);
+  const session = useLauncherState((state) => state.session);
+  const { openLink } = useLauncherActions();
+  const home = useLauncherQuery(QUERY_KEYS.home, api.getHome);
   const signedIn = session?.state === "signed_in";
 
   return (

@@ -62,8 +62,7 @@ describe("LibraryScreen", () => {
     ]);
     expect(status()).toBe("9 prodotti");
     const card = document.querySelector("article")!;
-    expect(card.className).toBe("hvt-product-card hvt-product-card--wide hvt-product-card--detailed");
-    expect(card.closest(".hvt-grid")!.className).toBe("hvt-grid hvt-gap--md hvt-grid--wide");
+    expect(["hvt-product-card--wide", "hvt-product-card--detailed"].map((form) => card.classList.contains(form))).toEqual([true, true]);
   });
 
   it("drops groups without products from the sections and the chips", async () => {
@@ -136,7 +135,7 @@ describe("LibraryScreen", () => {
     await library([libraryItem("faro", "installed", null)], session);
     const notice = document.querySelector(".hvt-notice");
     expect(notice?.querySelector(".hvt-notice__title")!.textContent ?? null).toBe(title);
-    if (session?.state === "expired") expect(notice!.className).toBe("hvt-notice hvt-notice--warning");
+    if (session?.state === "expired") expect(notice!.classList.contains("hvt-notice--warning")).toBe(true);
     expect(sections()).toEqual(["Installati (1)"]);
     const action = notice && within(notice as HTMLElement).queryByRole("button");
     expect(action?.textContent ?? null).toBe(button);

@@ -14,7 +14,6 @@ import {
   Skeleton,
   Stack,
   useI18n,
-  useQuery,
   type LibraryItem,
   type ProductState,
   type Session,
@@ -22,7 +21,8 @@ import {
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
 import { navigate } from "../router";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherQuery, useLauncherState } from "../store/launcherContext";
+import { QUERY_KEYS } from "../store/queryCache";
 import { licenceSourceKey } from "./licenceSources";
 import { LauncherProductCard } from "./ProductCardGrid";
 
@@ -168,8 +168,8 @@ function LibraryList({ items }: { items: readonly LibraryItem[] }) {
 export function LibraryScreen() {
   const { t } = useI18n();
   const api = useApi();
-  const { version, session } = useLauncher();
-  const library = useQuery(() => api.getLibrary(), [version]);
+  const session = useLauncherState((state) => state.session);
+  const library = useLauncherQuery(QUERY_KEYS.library, api.getLibrary);
   return (
     <Page title={t("launcher.library.title")} description={t("launcher.library.description")}>
       <AccountNotice state={session?.state} />

@@ -1,7 +1,7 @@
 import { memo, type ReactNode } from "react";
 import { CardGrid, ProductCardView, useI18n, type ProductCard } from "@harventa/ui";
 import { productHref } from "../router";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherState } from "../store/launcherContext";
 
 interface LauncherProductCardProps {
   card: ProductCard;
@@ -13,15 +13,16 @@ interface LauncherProductCardProps {
 
 /**
  * One product card whose actions go to the store, busy while the store runs one of them; it renders
- * again only for a new record or a change of the store, not when a grid around it moves.
+ * again only for a new record or when it turns busy or idle, not when a grid around it moves.
  */
 export const LauncherProductCard = memo(function LauncherProductCard({ card, wide = false, detailed = false, extra }: LauncherProductCardProps) {
-  const { busyProduct, runCommand } = useLauncher();
+  const busy = useLauncherState((state) => state.busyProduct === card.product_id);
+  const { runCommand } = useLauncherActions();
   return (
     <ProductCardView
       card={card}
       href={productHref(card.product_id)}
-      busy={busyProduct === card.product_id}
+      busy={busy}
       wide={wide}
       detailed={detailed}
       extra={extra}

@@ -1,7 +1,8 @@
-import { ProductDetailView, QueryView, Skeleton, Stack, useI18n, useQuery } from "@harventa/ui";
+import { ProductDetailView, QueryView, Skeleton, Stack, useI18n } from "@harventa/ui";
 import { useApi } from "../apiContext";
 import { productHref, routeHref } from "../router";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherQuery, useLauncherState } from "../store/launcherContext";
+import { QUERY_KEYS } from "../store/queryCache";
 
 const PRODUCT_SKELETON = (
   <Stack gap="md">
@@ -14,8 +15,9 @@ const PRODUCT_SKELETON = (
 export function ProductScreen({ id }: { id: string }) {
   const { t } = useI18n();
   const api = useApi();
-  const { version, busyProduct, runCommand, openLink } = useLauncher();
-  const product = useQuery(() => api.getProduct(id), [id, version]);
+  const busyProduct = useLauncherState((state) => state.busyProduct);
+  const { runCommand, openLink } = useLauncherActions();
+  const product = useLauncherQuery(QUERY_KEYS.product(id), () => api.getProduct(id));
   return (
     <div className="hvt-page">
       <a className="hvt-link" href={routeHref({ name: "catalog" })}>

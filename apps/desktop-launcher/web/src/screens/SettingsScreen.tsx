@@ -23,7 +23,7 @@ import {
   type Settings,
   type Tone,
 } from "@harventa/ui";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherState } from "../store/launcherContext";
 
 const BANDWIDTH_OPTIONS: readonly [number, string][] = [
   [0, "launcher.settings.bandwidth_none"],
@@ -59,7 +59,8 @@ function accountLineKey(session: Session | null, catalog: CatalogStatus | null):
 
 function BackendStatus() {
   const { t, dateTime } = useI18n();
-  const { catalog, refreshCatalog } = useLauncher();
+  const catalog = useLauncherState((state) => state.catalog);
+  const { refreshCatalog } = useLauncherActions();
   if (!catalog) return <Skeleton variant="text" lines={3} />;
   const connection = CONNECTIONS[catalog.connection];
   const environment = catalog.environment !== null && Object.hasOwn(ENVIRONMENTS, catalog.environment) ? ENVIRONMENTS[catalog.environment]! : "launcher.settings.not_available";
@@ -98,7 +99,8 @@ function BackendStatus() {
 
 function About({ info, settings }: { info: AppInfo | null; settings: Settings }) {
   const { t } = useI18n();
-  const { session, catalog } = useLauncher();
+  const session = useLauncherState((state) => state.session);
+  const catalog = useLauncherState((state) => state.catalog);
   if (!info) return <Skeleton variant="text" lines={4} />;
   return (
     <KeyValueList
@@ -116,7 +118,9 @@ function About({ info, settings }: { info: AppInfo | null; settings: Settings })
 
 export function SettingsScreen() {
   const { t } = useI18n();
-  const { info, settings, updateSettings } = useLauncher();
+  const info = useLauncherState((state) => state.info);
+  const settings = useLauncherState((state) => state.settings);
+  const { updateSettings } = useLauncherActions();
   const [appearance, setAppearance] = useAppearance();
   const [confirmingBeta, setConfirmingBeta] = useState(false);
 

@@ -1,5 +1,5 @@
 import { Button, Notice, useI18n, type CatalogOrigin } from "@harventa/ui";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherActions, useLauncherState } from "../store/launcherContext";
 
 const PROBLEM_TEXTS = {
   offline: { title: "launcher.offline.title", body: "launcher.offline.body", undated: "launcher.offline.body_undated" },
@@ -15,7 +15,9 @@ const ORIGIN_TEXTS: Record<CatalogOrigin, string> = {
 /** The notice above every screen while the maker's service is offline or failing, with a retry. */
 export function CatalogStatusCallout() {
   const { t, dateTime } = useI18n();
-  const { catalog, offline, refreshCatalog } = useLauncher();
+  const catalog = useLauncherState((state) => state.catalog);
+  const offline = useLauncherState((state) => state.offline);
+  const { refreshCatalog } = useLauncherActions();
   if (!catalog || catalog.connection === "online" || catalog.connection === "checking") return null;
   const isOffline = catalog.connection === "offline";
   const texts = isOffline ? PROBLEM_TEXTS.offline : PROBLEM_TEXTS.server;
@@ -40,7 +42,7 @@ export function CatalogStatusCallout() {
 /** Where the catalog comes from, for the navigation's footer. */
 export function CatalogOriginLine() {
   const { t, dateTime } = useI18n();
-  const { catalog } = useLauncher();
+  const catalog = useLauncherState((state) => state.catalog);
   if (!catalog) return null;
   const { origin, fetched_at } = catalog;
   const text = origin === null ? t("launcher.catalog_status.none") : t(ORIGIN_TEXTS[origin], { date: fetched_at ? dateTime(fetched_at) : "—" });

@@ -2,7 +2,7 @@ import { useLayoutEffect, useRef } from "react";
 import { AppShell, ErrorBoundary, MAIN_ID, useI18n, type IconName, type NavItem } from "@harventa/ui";
 import { routeHref, useRoute, type Route, type RouteName } from "../router";
 import { isFinished } from "../store/downloads";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherState } from "../store/launcherContext";
 import { CatalogOriginLine, CatalogStatusCallout } from "./CatalogStatusCallout";
 import { QuickSearch } from "./QuickSearch";
 import { RouteView } from "./RouteView";
@@ -35,13 +35,14 @@ function useScreenStart(screenKey: string) {
 export function LauncherShell() {
   const { t } = useI18n();
   const route = useRoute();
-  const { info, downloads } = useLauncher();
+  const info = useLauncherState((state) => state.info);
+  const running = useLauncherState((state) => state.downloads.filter((task) => !isFinished(task)).length);
   const developer = info?.build_channel === "dev";
   const effective: Route = route.name === "demo" && !developer ? { name: "home" } : route;
-  const screenKey = routeHref(route);
+  // The catalog's search is no new screen.
+  const screenKey = routeHref(route.name === "catalog" ? { name: "catalog" } : route);
   useScreenStart(screenKey);
 
-  const running = downloads.filter((task) => !isFinished(task)).length;
   const item = (id: RouteName): NavItem => ({
     id,
     label: t(NAV[id].label),

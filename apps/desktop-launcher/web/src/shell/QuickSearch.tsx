@@ -1,8 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Icon, useI18n } from "@harventa/ui";
 import { navigate } from "../router";
-import { submitCatalogSearch } from "../screens/catalogMemory";
-import { useLauncher } from "../store/launcherContext";
+import { useLauncherState } from "../store/launcherContext";
 
 const ENVIRONMENT_TAGS: Record<string, string> = {
   local: "launcher.toolbar.env_local",
@@ -12,7 +11,7 @@ const ENVIRONMENT_TAGS: Record<string, string> = {
 /** The toolbar: a search of the catalog reachable with Ctrl+K or Cmd+K, and the tag of a test environment. */
 export function QuickSearch() {
   const { t } = useI18n();
-  const { catalog } = useLauncher();
+  const environment = useLauncherState((state) => state.catalog?.environment);
   const input = useRef<HTMLInputElement>(null);
   const [text, setText] = useState("");
 
@@ -26,7 +25,6 @@ export function QuickSearch() {
     return () => window.removeEventListener("keydown", onKeyDown);
   }, []);
 
-  const environment = catalog?.environment;
   const tag = environment && Object.hasOwn(ENVIRONMENT_TAGS, environment) ? ENVIRONMENT_TAGS[environment] : undefined;
   return (
     <>
@@ -35,8 +33,7 @@ export function QuickSearch() {
         role="search"
         onSubmit={(event) => {
           event.preventDefault();
-          submitCatalogSearch(text.trim());
-          navigate({ name: "catalog" });
+          navigate({ name: "catalog", search: text.trim() });
         }}
       >
         <Icon name="search" size="sm" />

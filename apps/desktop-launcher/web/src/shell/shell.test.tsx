@@ -10,7 +10,6 @@ import { LauncherShell } from "./LauncherShell";
 afterEach(() => {
   vi.restoreAllMocks();
   catalogMemory.filters = DEFAULT_CATALOG_QUERY;
-  catalogMemory.text = "";
 });
 
 async function shell(api: FakeApi = fakeApi(), hash = "#/") {
@@ -129,13 +128,14 @@ describe("quick search", () => {
     const input = screen.getByRole("searchbox", { name: "Ricerca rapida nel catalogo" });
     fireEvent.change(input, { target: { value: "  faro  " } });
     await followHash(() => fireEvent.submit(screen.getByRole("search")));
-    expect(window.location.hash).toBe("#/catalog");
+    expect(window.location.hash).toBe("#/catalog?q=faro");
     expect(api.getCatalog).toHaveBeenLastCalledWith({ ...DEFAULT_CATALOG_QUERY, text: "faro" });
     expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("faro");
     expect((input as HTMLInputElement).value).toBe("  faro  ");
     fireEvent.change(input, { target: { value: "   " } });
-    fireEvent.submit(screen.getByRole("search"));
-    expect(catalogMemory.text).toBe("");
+    await followHash(() => fireEvent.submit(screen.getByRole("search")));
+    expect(window.location.hash).toBe("#/catalog");
+    expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("");
   });
 
   it.each([

@@ -1,4 +1,4 @@
-import { useEffect, useRef, type RefObject } from "react";
+import { useEffect } from "react";
 import { CATALOG_STATUS_BUSY_POLL_MS, CATALOG_STATUS_IDLE_POLL_MS, type CatalogStatus } from "@harventa/ui";
 import type { LauncherApi } from "../apiContext";
 
@@ -38,44 +38,17 @@ export function useDownloadPoll(active: boolean, refresh: () => Promise<void>, r
   }, [active, refresh, reportError]);
 }
 
-export interface FocusMoments {
-  /** When the user last went to buy on the site, in ms since 1970; 0 for never. */
-  buyOnSite: number;
-  libraryRefresh: number;
-  catalogRefresh: number;
-}
-
-/**
- * When the window regains focus or becomes visible: re-reads the library for
- * a while after a purchase started on the site, and refreshes the catalog at
- * most once a minute. Both stay silent on failure.
- */
-export function useFocusRefresh(
-  api: LauncherApi,
-  accept: (status: CatalogStatus) => void,
-  invalidate: () => void,
-): RefObject<FocusMoments> {
-  const moments = useRef<FocusMoments>({ buyOnSite: 0, libraryRefresh: 0, catalogRefresh: 0 });
+/** Calls `onReturn` when the window regains focus or the document becomes visible. */
+export function useFocusRefresh(onReturn: () => void) {
   useEffect(() => {
-    const onReturn = () => {
-      if (document.visibilityState !== "visible") return;
-      const now = Date.now();
-      const last = moments.current;
-      if (now - last.buyOnSite < PURCHASE_WATCH_MS && now - last.libraryRefresh >= PURCHASE_LIBRARY_REFRESH_MS) {
-        last.libraryRefresh = now;
-        api.getLibrary().then(invalidate, () => {});
-      }
-      if (now - last.catalogRefresh >= FOCUS_CATALOG_REFRESH_MS) {
-        last.catalogRefresh = now;
-        api.refreshCatalog().then(accept, () => {});
-      }
+    const listener = () => {
+      if (document.visibilityState === "visible") onReturn();
     };
-    window.addEventListener("focus", onReturn);
-    document.addEventListener("visibilitychange", onReturn);
+    window.addEventListener("focus", listener);
+    document.addEventListener("visibilitychange", listener);
     return () => {
-      window.removeEventListener("focus", onReturn);
-      document.removeEventListener("visibilitychange", onReturn);
+      window.removeEventListener("focus", listener);
+      document.removeEventListener("visibilitychange", listener);
     };
-  }, [api, accept, invalidate]);
-  return moments;
+  }, [onReturn]);
 }

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { catalogStatus, devState, downloadTask, productCard } from "@harventa/ui/test-fixtures";
 import { fakeApi, renderLauncher, toasts, type FakeApi } from "../testing";
 import { offlineSince } from "./catalogStatus";
-import { useLauncher } from "./launcherContext";
+import { useLauncher, useLauncherQuery } from "./launcherContext";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -343,5 +343,50 @@ describe("account, settings and developer switches", () => {
       return null;
     }
     expect(() => render(<Orphan />)).toThrow("useLauncher() needs a <LauncherProvider> above it");
+  });
+});
+
+describe("queries", () => {
+  function Reader({ name, load }: { name: string; load: () => Promise<unknown> }) {
+    useLauncherQuery(name, load);
+    return null;
+  }
+
+  it("share one call per key and reload only what an invalidation names", async () => {
+    const api = fakeApi();
+    const { store } = renderLauncher(
+      <>
+        <Reader name="library" load={api.getLibrary} />
+        <Reader name="library" load={api.getLibrary} />
+        <Reader name="session" load={api.getSession} />
+        <Reader name="product:a" load={() => api.getProduct("a")} />
+        <Reader name="product:b" load={() => api.getProduct("b")} />
+      </>,
+      api,
+    );
+    await wait();
+    const calls = () => [api.getLibrary.mock.calls.length, api.getSession.mock.calls.length - 1, api.getProduct.mock.calls.map(([id]) => id)];
+    expect(calls()).toEqual([1, 1, ["a", "b"]]);
+    act(() => store.current.runCommand(productCard({ product_id: "a" }), "open"));
+    await wait();
+    expect(calls()).toEqual([2, 1, ["a", "b", "a"]]);
+    act(() => store.current.invalidate(["product:"]));
+    await wait();
+    expect(calls()).toEqual([2, 1, ["a", "b", "a", "a", "b"]]);
+    act(() => store.current.invalidate());
+    await wait();
+    expect(calls()).toEqual([3, 2, ["a", "b", "a", "a", "b", "a", "b"]]);
+  });
+
+  it("run a download task's action on that task, guarded like every product action", async () => {
+    const api = fakeApi();
+    let answer!: () => void;
+    api.pauseDownload.mockReturnValue(new Promise((resolve) => (answer = () => resolve(downloadTask({ state: "paused" })))));
+    const { store } = await started(api);
+    act(() => store.current.runTaskCommand(downloadTask({ task_id: "t9" }), "pause"));
+    expect([api.pauseDownload.mock.calls, store.current.busyProduct]).toEqual([[["t9"]], "demo-faro-eq"]);
+    answer();
+    await wait();
+    expect(store.current.busyProduct).toBeNull();
   });
 });

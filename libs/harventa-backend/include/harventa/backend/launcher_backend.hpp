@@ -18,6 +18,37 @@ namespace harventa::backend {
 template <class T>
 using Answer = std::expected<T, core::IpcError>;
 
+// The operations of LauncherBackend that serve a command each, in its order,
+// the command named as its operation: X(operation, the argument record the
+// command reads, void for none). The app's command table and permissions and
+// the page's list of commands follow this list.
+#define HARVENTA_LAUNCHER_OPERATIONS(X)     \
+  X(get_session, void)                      \
+  X(sign_in, void)                          \
+  X(sign_out, void)                         \
+  X(get_home, void)                         \
+  X(get_catalog, core::CatalogQuery)        \
+  X(get_product, core::ProductArgs)         \
+  X(get_product_actions, core::ProductArgs) \
+  X(get_library, void)                      \
+  X(list_announcements, void)               \
+  X(claim_free_product, core::ProductArgs)  \
+  X(start_download, core::ProductArgs)      \
+  X(pause_download, core::TaskArgs)         \
+  X(resume_download, core::TaskArgs)        \
+  X(cancel_download, core::TaskArgs)        \
+  X(retry_download, core::TaskArgs)         \
+  X(list_downloads, void)                   \
+  X(uninstall_product, core::ProductArgs)   \
+  X(open_product, core::ProductArgs)        \
+  X(open_external_link, core::LinkArgs)     \
+  X(get_settings, void)                     \
+  X(update_settings, core::SettingsPatch)   \
+  X(get_dev_state, void)                    \
+  X(update_dev_state, core::DevStatePatch)  \
+  X(get_catalog_status, void)               \
+  X(refresh_catalog, void)
+
 // The launcher behind the commands: one operation per command, after
 // `latency`, which the command layer sleeps (outside its lock) before each
 // call. The command layer calls one operation at a time under its mutex.
