@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef } from "react";
 import { AppShell, ErrorBoundary, MAIN_ID, useI18n, type IconName, type NavItem } from "@harventa/ui";
 import { routeHref, useRoute, type Route, type RouteName } from "../router";
+import { catalogMemory } from "../screens/catalogMemory";
 import { isFinished } from "../store/downloads";
 import { useLauncherState } from "../store/launcherContext";
 import { CatalogOriginLine, CatalogStatusCallout } from "./CatalogStatusCallout";
@@ -43,10 +44,12 @@ export function LauncherShell() {
   const screenKey = routeHref(route.name === "catalog" ? { name: "catalog" } : route);
   useScreenStart(screenKey);
 
+  // Coming back to the catalog finds the search it last applied.
+  const href = (id: RouteName) => routeHref(id === "catalog" ? { name: id, search: catalogMemory.filters.text } : { name: id });
   const item = (id: RouteName): NavItem => ({
     id,
     label: t(NAV[id].label),
-    href: routeHref({ name: id }),
+    href: href(id),
     icon: NAV[id].icon,
     badge: id === "downloads" && running > 0 ? String(running) : undefined,
   });

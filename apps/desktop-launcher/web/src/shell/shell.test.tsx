@@ -138,6 +138,13 @@ describe("quick search", () => {
     expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("");
   });
 
+  it("leads the navigation back to the catalog's last search", async () => {
+    await shell(fakeApi(), "#/catalog?q=faro");
+    await act(async () => {});
+    await go("#/library");
+    expect(screen.getByRole("link", { name: "Catalogo" }).getAttribute("href")).toBe("#/catalog?q=faro");
+  });
+
   it.each([
     ["local", "Locale"],
     ["staging", "Staging"],
