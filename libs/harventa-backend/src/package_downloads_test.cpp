@@ -40,6 +40,7 @@ TEST_F(PackageDownloadsTest, DownloadsVerifiesRunsAndConfirmsThePlugIn) {
   EXPECT_EQ(done.error, std::nullopt);
   EXPECT_EQ(done.bytes_done, package.size());
   EXPECT_EQ(read_text_file(package_file("comp")), package);  // the package is kept
+  EXPECT_EQ(fs::status(packages).permissions(), fs::perms::owner_all);
   EXPECT_FALSE(fs::exists(package_file("comp").string() + ".part"));
   EXPECT_TRUE(fs::exists(user_plugins / "Comp.vst3" / "Contents" / "plugin.so"));
   EXPECT_EQ(engine().phase_of("comp"), core::DownloadPhase::none);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "harventa/backend/install_detection.hpp"
+#include "harventa/core/platform/file_io.hpp"
 #include "partial_hash.hpp"
 
 namespace harventa::backend {
@@ -113,9 +114,9 @@ JobOutcome PackageRun::run() {
   if (!paths_) return JobOutcome::failed(DownloadTaskError::not_authorized);
   const cloud::DownloadAuthorizeRequest request{job_.product_id, core::format_semver(job_.version),
                                                 job_.os, job_.arch};
-  std::error_code error;
-  std::filesystem::create_directories(paths_->folder, error);
-  if (error) return JobOutcome::failed(DownloadTaskError::network);
+  if (!core::create_private_folders(paths_->folder)) {
+    return JobOutcome::failed(DownloadTaskError::network);
+  }
 
   if (file_matches(paths_->package, job_.bytes_total, job_.expected_digest)) {
     if (job_.paid) {

@@ -3,16 +3,20 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <list>
 #include <optional>
-#include <thread>
+#include <vector>
 
 #include "curl_url.hpp"
 #include "harventa/cloud/form_encoding.hpp"
 #include "harventa/core/platform/system_error.hpp"
+#include "harventa/core/platform/unique_fd.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -22,6 +26,15 @@ constexpr std::string_view kInvalidTitle = "Richiesta non valida";
 constexpr std::string_view kRetryMessage = "Torna a HARVENTA DESKTOP e riprova.";
 constexpr std::string_view kCloseMessage =
     "Puoi chiudere questa pagina e tornare a HARVENTA DESKTOP.";
+
+using Clock = std::chrono::steady_clock;
+
+// A request head is read up to its blank line, or this many bytes.
+constexpr std::size_t kRequestHeadLimit = 8192;
+// Connections read at once; a newer one pushes out the oldest.
+constexpr std::size_t kMaxPendingConnections = 32;
+// Connections the system holds before they are accepted.
+constexpr int kListenBacklog = 2 * static_cast<int>(kMaxPendingConnections);
 
 struct CallbackTarget {
   std::string path;
@@ -48,22 +61,41 @@ bool is_loopback_peer(const sockaddr_storage& peer) {
   return false;
 }
 
-std::string read_request_head(int connection, std::chrono::milliseconds wait) {
-  const int flags = ::fcntl(connection, F_GETFL);
-  if (flags >= 0) ::fcntl(connection, F_SETFL, flags & ~O_NONBLOCK);
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait);
-  timeval limit{static_cast<time_t>(seconds.count()),
-                static_cast<suseconds_t>((wait - seconds).count() * 1000)};
-  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  std::string buffer;
+// A connection accepted and still sending its request head.
+struct PendingConnection {
+  PendingConnection(int fd, Clock::time_point head_deadline)
+      : connection(fd), deadline(head_deadline) {}
+  core::UniqueFd connection;
+  Clock::time_point deadline;  // answered with what it sent by then
+  std::string head;
+  bool head_done = false;
+};
+
+// Reads what the connection has sent so far; the head is done at its blank
+// line, at the size limit, at the end of the stream or on an error.
+void read_available(PendingConnection& pending) {
   char chunk[1024];
-  while (buffer.size() < 8192) {
-    const ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-    if (got <= 0) break;
-    buffer.append(chunk, static_cast<std::size_t>(got));
-    if (buffer.size() >= 4 && buffer.find("\r\n\r\n") != std::string::npos) break;
+  while (!pending.head_done) {
+    const std::size_t room = std::min(sizeof chunk, kRequestHeadLimit - pending.head.size());
+    const ssize_t got = ::recv(pending.connection.get(), chunk, room, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) {
+      pending.head_done = true;
+      return;
+    }
+    const std::size_t searched_from = pending.head.size() < 3 ? 0 : pending.head.size() - 3;
+    pending.head.append(chunk, static_cast<std::size_t>(got));
+    pending.head_done = pending.head.find("\r\n\r\n", searched_from) != std::string::npos ||
+                        pending.head.size() >= kRequestHeadLimit;
   }
-  return buffer;
+}
+
+// How long poll may wait for the first of the deadlines, in whole
+// milliseconds rounded up.
+int poll_timeout(Clock::time_point now, Clock::time_point until) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, 60'000));
 }
 
 // Replaces every invalid UTF-8 sequence with U+FFFD.
@@ -92,10 +124,10 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-// One connection: answers it and says whether the wait ends, and how.
-std::optional<std::expected<std::string, OAuthError>> handle_connection(
-    int connection, std::string_view expected_state, std::chrono::milliseconds head_wait) {
-  const std::string head = utf8_lossy(read_request_head(connection, head_wait));
+// One request head: answers its connection and says whether the wait ends, and how.
+std::optional<std::expected<std::string, OAuthError>> answer_request(
+    int connection, std::string_view raw_head, std::string_view expected_state) {
+  const std::string head = utf8_lossy(raw_head);
   std::string_view line(head);
   line = line.substr(0, line.find('\n'));
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -164,7 +196,7 @@ std::expected<BoundListener, OAuthError> bind_callback_listener(
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(port);
     if (::bind(listener.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.fd(), 16) != 0) {
+        ::listen(listener.fd(), kListenBacklog) != 0) {
       continue;
     }
     std::uint16_t bound = port;
@@ -193,30 +225,61 @@ std::expected<std::string, OAuthError> await_oauth_callback(
   if (flags < 0 || ::fcntl(listener.fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
     return std::unexpected(OAuthError::network(core::errno_text(errno)));
   }
-  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  // Every connection is read at once in one poll, each with its whole head
+  // wait, so that neither a silent nor a slow client holds up the others or
+  // the time limit.
+  const auto deadline = Clock::now() + time_limit;
+  std::list<PendingConnection> pending;
+  std::vector<pollfd> watched;
   for (;;) {
-    sockaddr_storage peer{};
-    socklen_t peer_size = sizeof peer;
-    const int connection =
-        ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_CLOEXEC);
-    if (connection < 0) {
-      const int error = errno;
-      if (error == EAGAIN || error == EWOULDBLOCK) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-          return std::unexpected(OAuthError::timed_out());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto now = Clock::now();
+    if (now >= deadline) return std::unexpected(OAuthError::timed_out());
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (!it->head_done && it->deadline > now) {
+        ++it;
         continue;
       }
-      if (error == ECONNABORTED || error == EINTR) continue;
-      return std::unexpected(OAuthError::network(core::errno_text(error)));
+      auto outcome = answer_request(it->connection.get(), it->head, expected_state);
+      if (outcome) return std::move(*outcome);
+      it = pending.erase(it);
     }
-    if (!is_loopback_peer(peer)) {
-      ::close(connection);
-      continue;
+
+    auto wake = deadline;
+    watched.assign(1, pollfd{listener.fd(), POLLIN, 0});
+    for (const PendingConnection& connection : pending) {
+      watched.push_back(pollfd{connection.connection.get(), POLLIN, 0});
+      wake = std::min(wake, connection.deadline);
     }
-    auto outcome = handle_connection(connection, expected_state, request_head_wait);
-    if (outcome) return std::move(*outcome);
+    const int ready = ::poll(watched.data(), watched.size(), poll_timeout(now, wake));
+    if (ready < 0 && errno != EINTR) {
+      return std::unexpected(OAuthError::network(core::errno_text(errno)));
+    }
+    if (ready <= 0) continue;
+
+    std::size_t index = 1;
+    for (PendingConnection& connection : pending) {
+      if (watched[index++].revents != 0) read_available(connection);
+    }
+    if (watched[0].revents == 0) continue;
+    for (;;) {
+      sockaddr_storage peer{};
+      socklen_t peer_size = sizeof peer;
+      const int accepted = ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&peer), &peer_size,
+                                     SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (accepted < 0) {
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) break;
+        if (error == ECONNABORTED || error == EINTR) continue;
+        return std::unexpected(OAuthError::network(core::errno_text(error)));
+      }
+      if (!is_loopback_peer(peer)) {
+        ::close(accepted);
+        continue;
+      }
+      if (pending.size() >= kMaxPendingConnections) pending.pop_front();
+      pending.emplace_back(accepted, Clock::now() + request_head_wait);
+      read_available(pending.back());
+    }
   }
 }
 
@@ -250,7 +313,6 @@ void write_http_answer(int connection, std::string_view status_line, std::string
     rest.remove_prefix(static_cast<std::size_t>(sent));
   }
   ::shutdown(connection, SHUT_WR);
-  ::close(connection);
 }
 
 }  // namespace harventa::cloud

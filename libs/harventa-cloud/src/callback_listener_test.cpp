@@ -1,7 +1,15 @@
 #include "harventa/cloud/callback_listener.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <future>
 #include <thread>
 #include <vector>
@@ -12,6 +20,7 @@ namespace harventa::cloud {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::connect_loopback;
 using test_support::raw_http_exchange;
 using test_support::raw_http_get;
 
@@ -32,6 +41,67 @@ struct Wait {
       return await_oauth_callback(bound.listener, state, limit, head_wait);
     });
   }
+};
+
+// A connection to 127.0.0.1:port that sends nothing, started without waiting
+// for the listener to take it; -1 when it cannot be.
+int idle_connection(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+      errno != EINPROGRESS) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A client that sends a request line one byte every 20 ms and never ends it.
+// It stops when the listener answers or closes the connection, or gives up
+// after 1,000 bytes.
+class SlowClient {
+ public:
+  explicit SlowClient(std::uint16_t port) : thread_([this, port] { run(port); }) {}
+  ~SlowClient() { finish(); }
+
+  // What the listener answered, once it did.
+  const std::string& answer() {
+    finish();
+    return answer_;
+  }
+  bool gave_up() const { return gave_up_; }
+
+ private:
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void run(std::uint16_t port) {
+    const int fd = connect_loopback(port);
+    if (fd < 0) return;
+    ::send(fd, "GET /", 5, MSG_NOSIGNAL);
+    for (int sent = 0; sent < 1000; ++sent) {
+      std::this_thread::sleep_for(20ms);
+      pollfd answered{fd, POLLIN, 0};
+      if (::poll(&answered, 1, 0) > 0 || ::send(fd, "a", 1, MSG_NOSIGNAL) != 1) {
+        char chunk[4096];
+        for (ssize_t got; (got = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) {
+          answer_.append(chunk, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return;
+      }
+    }
+    gave_up_ = true;
+    ::close(fd);
+  }
+
+  std::string answer_;
+  std::atomic<bool> gave_up_ = false;
+  std::thread thread_;
 };
 
 TEST(CallbackListener, SkipsTakenPortsAndReportsNoneFreeWhenAllAre) {
@@ -147,6 +217,45 @@ TEST(CallbackListener, AnswersASilentConnectionAfterFiveSecondsAndGoesOn) {
   EXPECT_TRUE(
       raw_http_get(wait.bound.port, "/callback?state=s&code=c").starts_with("HTTP/1.1 200"));
   EXPECT_EQ(wait.result.get().value(), "c");
+}
+
+TEST(CallbackListener, ASlowClientGetsItsHeadWaitInAllAndCannotHoldTheTimeLimit) {
+  {
+    Wait wait("s", 10min, 200ms);
+    SlowClient slow(wait.bound.port);
+    const std::string answer = slow.answer();
+    EXPECT_FALSE(slow.gave_up()) << "answered while it was still sending";
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 404 Not Found\r\n")) << answer;
+    EXPECT_TRUE(
+        raw_http_get(wait.bound.port, "/callback?state=s&code=c").starts_with("HTTP/1.1 200"));
+    EXPECT_EQ(wait.result.get().value(), "c");
+  }
+  Wait wait("s", 300ms, 10min);
+  SlowClient slow(wait.bound.port);
+  const auto result = wait.result.get();
+  EXPECT_FALSE(slow.gave_up()) << "the time limit passed while it was still sending";
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, OAuthError::Kind::TimedOut);
+  EXPECT_EQ(slow.answer(), "");
+}
+
+// The callback is answered while the idle connections are still held open,
+// also when there are more than the listener reads at once.
+TEST(CallbackListener, IdleConnectionsDoNotHoldUpTheCallback) {
+  for (const int idle_count : {15, 40}) {
+    Wait wait("s", 10min, 10min);
+    std::vector<int> idle;
+    for (int i = 0; i < idle_count; ++i) idle.push_back(idle_connection(wait.bound.port));
+    ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+    auto callback = std::async(std::launch::async, [port = wait.bound.port] {
+      return raw_http_get(port, "/callback?state=s&code=c");
+    });
+    const bool served_while_held = callback.wait_for(20s) == std::future_status::ready;
+    for (const int fd : idle) ::close(fd);
+    EXPECT_TRUE(served_while_held) << idle_count;
+    EXPECT_TRUE(callback.get().starts_with("HTTP/1.1 200 OK\r\n")) << idle_count;
+    EXPECT_EQ(wait.result.get().value(), "c");
+  }
 }
 
 TEST(CallbackListener, TimesOutAndClosesTheListener) {

@@ -42,8 +42,9 @@ void open_external_link(AppHandle& app, InvokeCall call) {
     reject_call(call.resolver, core::ipc_error(core::IpcErrorCode::not_allowed));
     return;
   }
-  app.runtime().spawn_blocking([browser = customer->browser, url = std::move(args->url),
-                                resolver = call.resolver]() mutable {
+  // Apart from the blocking pool, where latency sleeps may queue by the thousand.
+  app.runtime().spawn_short_blocking([browser = customer->browser, url = std::move(args->url),
+                                      resolver = call.resolver]() mutable {
     if (!opened_in_browser(browser.get(), url)) {
       reject_call(resolver, core::ipc_error(core::IpcErrorCode::internal));
       return;

@@ -12,8 +12,8 @@ namespace harventa::app {
 bool may_open_link(std::string_view url);
 
 // With an account store: opens an address both link rules accept in the
-// system browser, on the blocking pool, without latency and without the
-// backend; refuses any other as not_allowed. Without a store the backend
+// system browser, on the short blocking pool, without latency and without
+// the backend; refuses any other as not_allowed. Without a store the backend
 // answers after the latency.
 void open_external_link(AppHandle& app, InvokeCall call);
 

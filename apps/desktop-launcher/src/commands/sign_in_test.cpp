@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -118,6 +119,24 @@ TEST_F(WithAccountStore, LinksBothRulesAcceptAreOpenedInTheBrowserWithoutLatency
   EXPECT_EQ(opened.json, R"({"url":")" + url + R"(","opened":true,"simulated":false})");
   EXPECT_LT(opened.took, 1000ms);
   EXPECT_EQ(links->opened(), std::vector<std::string>{url});
+}
+
+// The link does not queue behind calls sleeping their latency, even when they
+// take every thread of the blocking pool: it is answered before any of them.
+TEST_F(WithAccountStore, ALinkOpensWhileTheBlockingPoolIsFullOfLatencySleeps) {
+  set_latency(2000);
+  std::vector<std::shared_ptr<CallAnswer>> sleeping;
+  for (std::size_t i = 0; i < TaskRuntime::kMaxBlockingThreads + 100; ++i) {
+    sleeping.push_back(start("get_settings", "{}"));
+  }
+  const Called opened = call("open_external_link", R"({"args":["https://www.harventa.example/"]})");
+  const auto answered = std::count_if(sleeping.begin(), sleeping.end(),
+                                      [](const auto& answer) { return answer->answered(); });
+  EXPECT_TRUE(opened.resolved) << opened.json;
+  EXPECT_EQ(answered, 0) << "the link waited for sleeping calls";
+  for (const auto& answer : sleeping) {
+    EXPECT_TRUE(std::holds_alternative<InvokeResolved>(answer->wait()));
+  }
 }
 
 TEST_F(WithAccountStore, AnyOtherAddressIsNotAllowedAndNeverReachesTheBrowser) {

@@ -37,6 +37,7 @@ struct TaskRuntime::Workers {
 
 class TaskRuntime::BlockingPool {
  public:
+  explicit BlockingPool(std::size_t max_threads) : max_threads_(max_threads) {}
   ~BlockingPool() {
     std::unique_lock lock(mutex_);
     stopping_ = true;
@@ -47,7 +48,7 @@ class TaskRuntime::BlockingPool {
   void post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(task));
-    if (idle_ >= queue_.size() || threads_ >= kMaxBlockingThreads) {
+    if (idle_ >= queue_.size() || threads_ >= max_threads_) {
       wake_.notify_one();
       return;
     }
@@ -73,6 +74,7 @@ class TaskRuntime::BlockingPool {
     if (--threads_ == 0) all_done_.notify_all();
   }
 
+  const std::size_t max_threads_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable all_done_;
@@ -88,11 +90,13 @@ std::size_t TaskRuntime::default_worker_count() {
 
 TaskRuntime::TaskRuntime(std::size_t workers)
     : workers_(std::make_unique<Workers>(std::max(workers, kMinWorkers))),
-      blocking_(std::make_unique<BlockingPool>()) {}
+      blocking_(std::make_unique<BlockingPool>(kMaxBlockingThreads)),
+      short_blocking_(std::make_unique<BlockingPool>(kMaxShortBlockingThreads)) {}
 
 TaskRuntime::~TaskRuntime() {
   workers_->pool.join();
   blocking_.reset();
+  short_blocking_.reset();
 }
 
 void TaskRuntime::spawn(std::function<void()> task) {
@@ -100,6 +104,10 @@ void TaskRuntime::spawn(std::function<void()> task) {
 }
 
 void TaskRuntime::spawn_blocking(std::function<void()> task) { blocking_->post(std::move(task)); }
+
+void TaskRuntime::spawn_short_blocking(std::function<void()> task) {
+  short_blocking_->post(std::move(task));
+}
 
 std::size_t TaskRuntime::worker_count() const { return workers_->size; }
 

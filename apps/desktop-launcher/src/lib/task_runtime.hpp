@@ -6,12 +6,14 @@
 
 namespace harventa::app {
 
-// Worker threads for command tasks, and a blocking pool that grows with
-// demand for work that waits (sleeps, browser sign-in, opening links).
+// Worker threads for command tasks, a blocking pool that grows with demand
+// for work that waits (sleeps, browser sign-in), and a small blocking pool of
+// its own for short waits that must not queue behind those (opening links).
 class TaskRuntime {
  public:
   static constexpr std::size_t kMinWorkers = 4;
   static constexpr std::size_t kMaxBlockingThreads = 512;
+  static constexpr std::size_t kMaxShortBlockingThreads = 8;
 
   // At least kMinWorkers, else one per hardware thread.
   static std::size_t default_worker_count();
@@ -24,6 +26,7 @@ class TaskRuntime {
 
   void spawn(std::function<void()> task);
   void spawn_blocking(std::function<void()> task);
+  void spawn_short_blocking(std::function<void()> task);
 
   std::size_t worker_count() const;
 
@@ -32,6 +35,7 @@ class TaskRuntime {
   class BlockingPool;
   std::unique_ptr<Workers> workers_;
   std::unique_ptr<BlockingPool> blocking_;
+  std::unique_ptr<BlockingPool> short_blocking_;
 };
 
 }  // namespace harventa::app

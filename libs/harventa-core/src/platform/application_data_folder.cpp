@@ -35,16 +35,9 @@ std::expected<void, PlatformError> make_private(const std::filesystem::path& fol
 }  // namespace
 
 std::expected<void, PlatformError> create_private_folder(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder.lexically_normal()) {
-    partial /= part;
-    if (part.empty() || partial == partial.root_path()) continue;
-    if (mkdir(partial.c_str(), static_cast<mode_t>(kPrivateFolderMode)) == 0) continue;
-    if (errno != EEXIST) return std::unexpected(folder_error(partial, errno));
-    struct stat info {};
-    if (stat(partial.c_str(), &info) != 0) return std::unexpected(folder_error(partial, errno));
-    if (!S_ISDIR(info.st_mode)) return std::unexpected(folder_error(partial, ENOTDIR));
-  }
+  auto made = create_private_folders(folder);
+  if (!made)
+    return std::unexpected(folder_error(made.error().path1(), made.error().code().value()));
   return {};
 }
 

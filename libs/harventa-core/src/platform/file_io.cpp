@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -90,13 +91,38 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
   return std::unexpected(std::make_error_code(std::errc::file_too_large));
 }
 
+std::expected<void, std::filesystem::filesystem_error> create_private_folders(
+    const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder.lexically_normal()) {
+    partial /= part;
+    if (part.empty() || partial == partial.root_path()) continue;
+    if (::mkdir(partial.c_str(), static_cast<mode_t>(kPrivateFolderMode)) == 0) continue;
+    int error = errno;
+    if (error == EEXIST) {
+      struct stat info {};
+      if (::stat(partial.c_str(), &info) != 0) {
+        error = errno;
+      } else if (S_ISDIR(info.st_mode)) {
+        continue;
+      } else {
+        error = ENOTDIR;
+      }
+    }
+    return std::unexpected(std::filesystem::filesystem_error(
+        "cannot create the folder", partial, std::error_code(error, std::system_category())));
+  }
+  return {};
+}
+
 std::expected<void, std::error_code> write_file_replacing(const std::filesystem::path& path,
                                                           std::string_view bytes,
                                                           std::filesystem::perms mode) {
   std::error_code error;
   if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return std::unexpected(error);
+    if (auto made = create_private_folders(path.parent_path()); !made) {
+      return std::unexpected(made.error().code());
+    }
   }
   const std::filesystem::path temporary = unique_temporary_path(path);
   if (auto written = write_new_file_synced(temporary, bytes, mode); !written) {

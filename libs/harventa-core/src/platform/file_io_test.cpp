@@ -42,6 +42,32 @@ TEST(WriteFileReplacing, CreatesFoldersAndReplacesWithoutLeftovers) {
   EXPECT_EQ(entries_in(path.parent_path()), 1);
 }
 
+// A data folder removed while the program runs comes back as private as it
+// was made at start, whatever the umask; folders that exist keep their mode.
+TEST(WriteFileReplacing, CreatesMissingFoldersPrivateAndKeepsExistingOnes) {
+  TempFolder folder;
+  const ScopedUmask umask_022(022);
+  const auto shared = folder.path() / "shared";
+  std::filesystem::create_directory(shared);
+  const auto mode_of = [](const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions());
+  };
+  ASSERT_EQ(mode_of(shared), 0755u);
+  ASSERT_TRUE(write_file_replacing(shared / "data" / "cache" / "catalog.json", "{}"));
+  EXPECT_EQ(mode_of(shared), 0755u);
+  EXPECT_EQ(mode_of(shared / "data"), 0700u);
+  EXPECT_EQ(mode_of(shared / "data" / "cache"), 0700u);
+  EXPECT_EQ(mode_of(shared / "data" / "cache" / "catalog.json"), 0644u);
+
+  test_support::write_text_file(folder.path() / "file", "in the way");
+  const auto blocked = create_private_folders(folder.path() / "file" / "data");
+  ASSERT_FALSE(blocked.has_value());
+  EXPECT_EQ(blocked.error().path1(), folder.path() / "file");
+  EXPECT_EQ(blocked.error().code(), std::errc::not_a_directory);
+  EXPECT_EQ(write_file_replacing(folder.path() / "file" / "data" / "x", "x").error(),
+            std::errc::not_a_directory);
+}
+
 TEST(WriteFileReplacing, TheNewFileTakesTheGivenModeWhateverTheOldOneHad) {
   TempFolder folder;
   const ScopedUmask umask_022(022);

@@ -80,6 +80,32 @@ std::optional<ProtectionKey> key_of(SecretItem* item) {
   return key;
 }
 
+// Whether a locked keyring may hold a key that the search did not find:
+// gnome-keyring shows the items of a keyring that has not been unlocked since
+// it was loaded under a generic schema, so a search by schema misses them.
+// Why the key may be there unseen, or nothing when no keyring can hide it.
+std::optional<PlatformError> locked_keyring_hiding_key(SecretService* service) {
+  GError* error = nullptr;
+  GObjectPtr<SecretCollection> default_collection(secret_collection_for_alias_sync(
+      service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+  if (error != nullptr) return call_failed("cannot find the keyring", error);
+  if (default_collection && secret_collection_get_locked(default_collection.get())) {
+    return not_available("the keyring is locked");
+  }
+  // Another keyring: only a locked item with the key's attributes counts, so
+  // that a keyring the user keeps locked does not stop a key from being made.
+  const auto attributes = key_attributes();
+  std::unique_ptr<GList, ItemListDeleter> items(secret_service_search_sync(
+      service, nullptr, attributes.get(), SECRET_SEARCH_ALL, nullptr, &error));
+  if (error != nullptr) return call_failed("cannot read the protection key", error);
+  for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
+    if (secret_item_get_locked(static_cast<SecretItem*>(entry->data))) {
+      return not_available("a keyring that may hold the key is locked");
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads and stores the key without any user interface: items are searched
 // without unlocking them, and the key goes only into a default keyring that
 // exists and is unlocked.
@@ -96,7 +122,12 @@ class SecretServiceKeyStore final : public ProtectionKeyStore {
         &error));
     if (error != nullptr)
       return std::unexpected(call_failed("cannot read the protection key", error));
-    if (!items) return std::nullopt;
+    if (!items) {
+      if (auto hidden = locked_keyring_hiding_key(service->get())) {
+        return std::unexpected(std::move(*hidden));
+      }
+      return std::nullopt;
+    }
     bool locked = false;
     for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
       auto* item = static_cast<SecretItem*>(entry->data);

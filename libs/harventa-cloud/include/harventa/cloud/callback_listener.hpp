@@ -41,18 +41,21 @@ std::expected<BoundListener, OAuthError> bind_callback_listener(
 // "http://127.0.0.1:<port>/callback"
 std::string redirect_address(std::uint16_t port);
 
-// How long a connection may take to send its request head before it is
-// answered as a stray one.
+// How long a connection may take to send its whole request head before it
+// is answered with what it sent, as a stray one.
 inline constexpr std::chrono::milliseconds kRequestHeadWait{std::chrono::seconds(5)};
 
-// Serves the loopback redirect until one ends the wait; returns the code.
-// The listener is closed whatever the outcome.
+// Serves the loopback redirect until one ends the wait or `time_limit` has
+// passed, whatever the clients do; returns the code. Connections are read side
+// by side, so an idle or slow one delays no other. The listener is closed
+// whatever the outcome.
 std::expected<std::string, OAuthError> await_oauth_callback(
     CallbackListener& listener, std::string_view expected_state,
     std::chrono::milliseconds time_limit,
     std::chrono::milliseconds request_head_wait = kRequestHeadWait);
 
-// Writes one small HTML answer page and closes the connection.
+// Writes one small HTML answer page and ends the connection's sending side;
+// the caller closes it.
 void write_http_answer(int connection, std::string_view status_line, std::string_view title,
                        std::string_view message);
 

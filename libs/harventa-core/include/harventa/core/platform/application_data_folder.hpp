@@ -3,14 +3,12 @@
 #include <expected>
 #include <filesystem>
 
+#include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/platform/platform_error.hpp"
 
 namespace harventa::core {
 
 inline constexpr const char* kApplicationIdentifier = "com.harventa.desktop";
-
-// Only the user may enter the data folder.
-inline constexpr std::filesystem::perms kPrivateFolderMode = std::filesystem::perms::owner_all;
 
 // $XDG_DATA_HOME (when it is an absolute path), else ~/.local/share, joined
 // with the application identifier; created with its missing parents, 0700.
@@ -18,7 +16,7 @@ inline constexpr std::filesystem::perms kPrivateFolderMode = std::filesystem::pe
 // run left in it are removed.
 std::expected<std::filesystem::path, PlatformError> application_data_folder();
 
-// Creates the folder and its missing parents, each 0700; an existing folder is kept as it is.
+// create_private_folders, its error that of the application data folder.
 std::expected<void, PlatformError> create_private_folder(const std::filesystem::path& folder);
 
 }  // namespace harventa::core

@@ -15,6 +15,8 @@ inline constexpr std::filesystem::perms kSharedFileMode =
     std::filesystem::perms::group_read | std::filesystem::perms::others_read;
 inline constexpr std::filesystem::perms kPrivateFileMode =
     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+// Only the user may enter a private folder.
+inline constexpr std::filesystem::perms kPrivateFolderMode = std::filesystem::perms::owner_all;
 
 // The whole file, or file_too_large when it holds more than `limit` bytes.
 std::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path,
@@ -24,10 +26,17 @@ std::expected<std::string, std::error_code> read_file_limited(const std::filesys
 // (created with `mode`), flushed to disk before it is renamed over the target;
 // the folder is flushed after the rename. Readers see the old file or the new
 // one, and concurrent writers never share a temporary file. Missing folders
-// are created; a failed write removes its temporary file.
+// are created private (create_private_folders); a failed write removes its
+// temporary file.
 std::expected<void, std::error_code> write_file_replacing(
     const std::filesystem::path& path, std::string_view bytes,
     std::filesystem::perms mode = kSharedFileMode);
+
+// Creates the folder and its missing parents, each private (0700); an
+// existing folder is kept as it is. The error names the folder that could not
+// be made.
+std::expected<void, std::filesystem::filesystem_error> create_private_folders(
+    const std::filesystem::path& folder);
 
 // Removes the temporary files of write_file_replacing in `folder` whose
 // process ended before renaming them (a crash); those of running processes,
