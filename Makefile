@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 RUN_PRESET ?= dev
 LOG := build/make.log
 
-.PHONY: bootstrap web configure build test check-layers test-native test-web test-e2e run format
+.PHONY: bootstrap web configure build test check-layers test-native test-windows test-web test-e2e run format
 
 bootstrap:
 	@scripts/bootstrap
@@ -35,6 +35,13 @@ check-layers:
 test-native: build
 	ctest --preset $(PRESET)
 
+# The Windows platform services, cross-built with mingw-w64 and run under
+# wine64 in a throw-away prefix of build/windows (scripts/wine-run).
+test-windows: bootstrap
+	cmake --preset windows
+	cmake --build --preset windows
+	ctest --preset windows
+
 test-web: bootstrap
 	npm run typecheck
 	npm run test:web
@@ -43,7 +50,7 @@ test-web: bootstrap
 test-e2e: build
 	scripts/test-e2e $(BUILD_DIR)
 
-test: check-layers test-native test-web test-e2e
+test: check-layers test-native test-windows test-web test-e2e
 
 # The launcher against the dev service on 127.0.0.1 (scripts/run-launcher). It
 # ends with make, also when make itself is stopped.

@@ -11,6 +11,8 @@ endfunction()
 # tests (with the testing/ helpers) and its benchmarks.
 function(harventa_split_sources lib_var test_var bench_var)
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  # The Windows platform sources belong to the windows preset's build alone.
+  list(FILTER all_sources EXCLUDE REGEX "/src/platform/windows/")
   set(lib_sources ${all_sources})
   list(FILTER lib_sources EXCLUDE REGEX "_(test|bench)\\.cpp$|/testing/")
   set(test_sources ${all_sources})

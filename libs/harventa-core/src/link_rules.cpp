@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "ascii.hpp"
-#include "unicode_text.hpp"
 
 namespace harventa::core {
 namespace {
@@ -19,7 +18,6 @@ constexpr std::array<std::string_view, 4> kLinkHosts = {
 
 constexpr std::string_view kHttps = "https://";
 constexpr std::string_view kLoopback = "http://127.0.0.1:";
-constexpr std::size_t kMaxLinkChars = 2048;
 constexpr std::size_t kMinUrlBytes = 8;
 constexpr std::size_t kMaxUrlBytes = 4096;
 
@@ -57,12 +55,6 @@ std::optional<std::size_t> is_allowlisted_host(std::string_view text) {
     return end;
   }
   return std::nullopt;
-}
-
-bool is_allowlisted_link(std::string_view text) {
-  if (count_scalar_values(text) > kMaxLinkChars) return false;
-  auto end = is_allowlisted_host(text);
-  return end && *end == text.size();
 }
 
 bool is_https_or_loopback_url(std::string_view text) {

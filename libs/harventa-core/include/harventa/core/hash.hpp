@@ -12,9 +12,10 @@
 #include <string_view>
 #include <system_error>
 
-struct evp_md_ctx_st;
-
 namespace harventa::core {
+
+// The state of the platform's SHA-256 (OpenSSL's, or Windows' CNG).
+struct Sha256Context;
 
 struct Sha256Digest {
   std::array<std::uint8_t, 32> bytes{};
@@ -30,11 +31,11 @@ class Sha256 {
 
  private:
   struct ContextDeleter {
-    void operator()(evp_md_ctx_st* context) const;
+    void operator()(Sha256Context* context) const;
   };
-  explicit Sha256(evp_md_ctx_st* context) : context_(context) {}
+  explicit Sha256(Sha256Context* context) : context_(context) {}
 
-  std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
+  std::unique_ptr<Sha256Context, ContextDeleter> context_;
 
   friend Sha256 sha256_new();
   friend void sha256_update(Sha256& state, std::span<const std::uint8_t> bytes);
@@ -50,6 +51,25 @@ class ByteReader {
   virtual std::expected<std::size_t, std::error_code> read(std::span<std::uint8_t> buffer) = 0;
 };
 
+inline constexpr std::size_t kSha256ReadBlockBytes = 65'536;
+
+// The platform's state cannot fail except on allocation; that throws std::bad_alloc.
+Sha256 sha256_new();
+void sha256_update(Sha256& state, std::span<const std::uint8_t> bytes);
+void sha256_update(Sha256& state, std::string_view bytes);
+Sha256Digest sha256_finish(Sha256&& state);
+
+std::expected<Sha256Digest, std::error_code> sha256_reader(ByteReader& reader);
+Sha256Digest sha256_bytes(std::span<const std::uint8_t> bytes);
+Sha256Digest sha256_bytes(std::string_view bytes);
+std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::path& path);
+
+std::string hex_lower(const Sha256Digest& digest);
+std::optional<Sha256Digest> parse_sha256_hex(std::string_view text);
+bool digest_equals(const Sha256Digest& a, const Sha256Digest& b);
+
+// Open file descriptors exist on POSIX systems only.
+#ifndef _WIN32
 // Reads an open file descriptor, which stays owned by the caller.
 class FileDescriptorReader final : public ByteReader {
  public:
@@ -60,15 +80,6 @@ class FileDescriptorReader final : public ByteReader {
   int fd_;
 };
 
-inline constexpr std::size_t kSha256ReadBlockBytes = 65'536;
-
-// The OpenSSL state cannot fail except on allocation; that throws std::bad_alloc.
-Sha256 sha256_new();
-void sha256_update(Sha256& state, std::span<const std::uint8_t> bytes);
-void sha256_update(Sha256& state, std::string_view bytes);
-Sha256Digest sha256_finish(Sha256&& state);
-
-std::expected<Sha256Digest, std::error_code> sha256_reader(ByteReader& reader);
 // Hashes the bytes of the open file `fd` from `offset` up to `end` into
 // `state`, reading at those offsets through `buffer`; `offset` follows every
 // byte hashed, also when a read fails. A file that ends before `end` is an
@@ -77,12 +88,6 @@ std::expected<void, std::error_code> sha256_update_from_file(Sha256& state, int 
                                                              std::uint64_t& offset,
                                                              std::uint64_t end,
                                                              std::span<std::uint8_t> buffer);
-Sha256Digest sha256_bytes(std::span<const std::uint8_t> bytes);
-Sha256Digest sha256_bytes(std::string_view bytes);
-std::expected<Sha256Digest, std::error_code> sha256_file(const std::filesystem::path& path);
-
-std::string hex_lower(const Sha256Digest& digest);
-std::optional<Sha256Digest> parse_sha256_hex(std::string_view text);
-bool digest_equals(const Sha256Digest& a, const Sha256Digest& b);
+#endif
 
 }  // namespace harventa::core

@@ -18,7 +18,8 @@ struct InstallFolder {
 // The user's plug-in folder first, then the machine-wide one.
 using InstallFolders = std::array<InstallFolder, 2>;
 
-// $HOME/.vst3 and /usr/lib/vst3; neither is created nor checked.
+// $HOME/.vst3 and /usr/lib/vst3 on Linux; on Windows the VST3 folders under
+// LocalAppData\Programs\Common and Common Files. Neither is created nor checked.
 std::expected<InstallFolders, PlatformError> default_install_folders();
 
 }  // namespace harventa::core

@@ -6,16 +6,11 @@
 
 #include "harventa/core/platform/package_opener.hpp"
 #include "harventa/core/platform/protection_key_store.hpp"
+#include "harventa/core/platform/protection_label.hpp"
 #include "harventa/core/platform/secret_protector.hpp"
 #include "harventa/core/platform/url_opener.hpp"
 
 namespace harventa::core {
-
-// The label every protected blob is bound to (a build setting that must stay
-// the same across versions sharing an account file); data protected under one
-// label cannot be unprotected under another.
-inline constexpr std::string_view kProtectionLabel = "harventa-desktop-account-v1";
-static_assert(kProtectionLabel.size() == 27);
 
 struct LinuxPlatformOptions {
   // How long open_url waits for xdg-open to end; one still running after
