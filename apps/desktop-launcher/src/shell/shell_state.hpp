@@ -38,7 +38,10 @@ void register_uri_schemes(Shell& shell);
 void install_invoke_bridge(Shell& shell);
 // Keeps the view on the page origin and refuses new windows.
 void install_navigation_lock(Shell& shell);
-// Blocks http, https, ws and file loads, then calls `ready`.
+// Blocks http, https, ws and file loads, then calls `ready`. The lock compiled
+// by an earlier run is reused; else it is compiled into the first folder that
+// can be written. The program stops, naming each folder and its cause, when
+// none can.
 void install_network_lock(Shell& shell, void (*ready)(Shell&));
 // Turns off the connections and name look-ups the view makes ahead of a load
 // (link preconnect, DNS prefetch), which the locks above never see.
