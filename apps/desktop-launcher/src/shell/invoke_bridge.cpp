@@ -1,3 +1,4 @@
+#include <expected>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -33,6 +34,9 @@ constexpr const char* kBridgeScript = R"js((() => {
     configurable: false,
   });
 })();)js";
+
+// No command takes an argument anywhere near this size; a larger call is refused unread.
+constexpr std::size_t kMaxCallBytes = 1024 * 1024;
 
 // One pending reply: answered on the main loop, whatever thread answers the call.
 struct PendingReply {
@@ -72,14 +76,22 @@ InvokeResolver resolver_for(std::shared_ptr<PendingReply> pending) {
   });
 }
 
-// The call object {"cmd": "<name>", "payload": ...} as the bridge script posts it.
-std::optional<core::Json> read_call(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return std::nullopt;
-  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
-  auto parsed = core::read_json_strict(text.get());
-  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") ||
-      !(*parsed)["cmd"].is_string()) {
-    return std::nullopt;
+// The call object {"cmd": "<name>", "payload": ...} as the bridge script posts it, or the
+// shell's refusal.
+std::expected<core::Json, std::string> read_call(JSCValue* message) {
+  constexpr const char* kMalformed = "malformed command call";
+  if (!jsc_value_is_string(message)) return std::unexpected(kMalformed);
+  gsize size = 0;
+  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message),
+                                                         g_bytes_unref);
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+  if (size > kMaxCallBytes) {
+    return std::unexpected("command call larger than " + std::to_string(kMaxCallBytes) + " bytes");
+  }
+  auto parsed = core::read_json_message(std::string_view(bytes, size));
+  if (!parsed) return std::unexpected(std::string(kMalformed) + ": " + parsed.error());
+  if (!parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
+    return std::unexpected(kMalformed);
   }
   return std::move(*parsed);
 }
@@ -88,9 +100,9 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
                    gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
   InvokeResolver resolver = resolver_for(hold_reply(reply, message));
-  const std::optional<core::Json> call = read_call(message);
+  const std::expected<core::Json, std::string> call = read_call(message);
   if (!call) {
-    resolver.reject_text("malformed command call");
+    resolver.reject_text(call.error());
     return TRUE;
   }
   const std::string command = (*call)["cmd"].get<std::string>();
