@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -42,13 +43,17 @@ constexpr std::size_t kMaxCallBytes = 1024 * 1024;
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* js;
+  const Shell* shell;
+  std::uint64_t page_generation;  // of the page that called
 };
 
 // The last owner may be a worker thread; WebKit's objects are released on the main loop.
-std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
+std::shared_ptr<PendingReply> hold_reply(const Shell& shell, WebKitScriptMessageReply* reply,
+                                         JSCValue* message) {
   return std::shared_ptr<PendingReply>(
       new PendingReply{webkit_script_message_reply_ref(reply),
-                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
+                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), &shell,
+                       shell.page_generation},
       [](PendingReply* released) {
         run_on_main_loop([released] {
           webkit_script_message_reply_unref(released->reply);
@@ -60,6 +65,8 @@ std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCVal
 
 void send_envelope(std::shared_ptr<PendingReply> pending, std::string envelope) {
   run_on_main_loop([pending = std::move(pending), envelope = std::move(envelope)] {
+    // The page that called has gone with its process; the answer is dropped.
+    if (pending->page_generation != pending->shell->page_generation) return;
     JSCValue* value = jsc_value_new_string(pending->js, envelope.c_str());
     webkit_script_message_reply_return_value(pending->reply, value);
     g_object_unref(value);
@@ -99,7 +106,7 @@ std::expected<core::Json, std::string> read_call(JSCValue* message) {
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                    gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
-  InvokeResolver resolver = resolver_for(hold_reply(reply, message));
+  InvokeResolver resolver = resolver_for(hold_reply(shell, reply, message));
   const std::expected<core::Json, std::string> call = read_call(message);
   if (!call) {
     resolver.reject_text(call.error());

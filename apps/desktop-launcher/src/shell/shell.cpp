@@ -59,6 +59,7 @@ void create_view(Shell& shell) {
       "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));
   g_object_unref(settings);
   install_navigation_lock(shell);
+  watch_web_process(shell);
 }
 
 void create_window(Shell& shell, const WindowConfig& config) {
@@ -73,7 +74,9 @@ void create_window(Shell& shell, const WindowConfig& config) {
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   set_window_icons(shell);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  shell.stack = gtk_stack_new();
+  gtk_container_add(GTK_CONTAINER(shell.stack), GTK_WIDGET(shell.view));
+  gtk_container_add(GTK_CONTAINER(window), shell.stack);
   g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
   gtk_widget_show_all(shell.window);

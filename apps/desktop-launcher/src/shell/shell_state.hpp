@@ -2,8 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+
 #include "lib/app_handle.hpp"
 #include "lib/origin.hpp"
+#include "lib/restart_guard.hpp"
 #include "shell/shell.hpp"
 
 namespace harventa::app {
@@ -29,7 +32,11 @@ struct Shell {
   WebKitUserContentManager* content = nullptr;
   WebKitUserContentFilterStore* filter_store = nullptr;
   WebKitWebView* view = nullptr;
+  GtkWidget* stack = nullptr;  // shows the view, or the message once the view has stopped
   GtkWidget* window = nullptr;
+  // Counts the view's web processes; the answers to calls of an ended one are dropped.
+  std::uint64_t page_generation = 0;
+  RestartGuard restarts;
 };
 
 // The app's own scheme and the schemes of the builder, secure and CORS-enabled.
@@ -48,5 +55,8 @@ void install_network_lock(Shell& shell, void (*ready)(Shell&));
 void forbid_speculative_connections(WebKitSettings* settings);
 // Lets WebDriver drive the window's view.
 void allow_automation(Shell& shell);
+// Loads the page again when the view's web process ends, until it ends too
+// often; then shows a message in place of the view.
+void watch_web_process(Shell& shell);
 
 }  // namespace harventa::app
