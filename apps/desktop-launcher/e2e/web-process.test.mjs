@@ -2,11 +2,21 @@
 // killer): the page comes back in the same window with the native state kept,
 // and a process that keeps ending leaves a plain message in place of the view.
 // Its end also ends the WebDriver session open then: the tests open another.
+// When the launcher itself is stopped, the web process ends first.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { commandRecord, demoLauncherBinary, launchAttached, until, useFreshHome } from "./harness.mjs";
 import { pageOf } from "./page.mjs";
+
+const isRunning = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
 
 /** True once the page has rendered. */
 const pageShown = (browser) => browser.execute(() => performance.getEntriesByName("hvt:app-ready").length === 1);
@@ -22,7 +32,7 @@ async function killWebProcess(app) {
   return pids[0];
 }
 
-describe("a web process that ends under the launcher", () => {
+describe("the web view's process under the launcher", () => {
   let home;
 
   before(async () => {
@@ -85,6 +95,21 @@ describe("a web process that ends under the launcher", () => {
         `first render ${firstRender} ms after start; page shown again ${renderedAgain} ms after the ` +
           `process ended (${shownAfterMs} ms from the kill until WebDriver saw it)`,
       );
+    } finally {
+      await app.end();
+    }
+  });
+
+  it("ends on SIGTERM by closing its window, its web process ended before it", async () => {
+    const app = await launchAttached({ binary: demoLauncherBinary });
+    try {
+      const browser = await app.session();
+      await until("the first render", () => pageShown(browser));
+      const [web] = await app.webProcesses();
+      process.kill(app.pid, "SIGTERM");
+      assert.equal(await app.exitStatus(15_000), 0);
+      // Ended, or a zombie that init reaps now that its parent is gone.
+      await until("the web process gone", () => !isRunning(web), 2_000);
     } finally {
       await app.end();
     }

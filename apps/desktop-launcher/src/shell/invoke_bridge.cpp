@@ -113,7 +113,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     return TRUE;
   }
   const std::string command = (*call)["cmd"].get<std::string>();
-  const char* page_uri = webkit_web_view_get_uri(shell.view);
+  const char* page_uri = shell.view != nullptr ? webkit_web_view_get_uri(shell.view) : nullptr;
   if (auto refusal = refuse_call(shell.context.authority, command, shell.window_label,
                                  page_uri ? page_uri : "", shell.page_origin)) {
     resolver.reject_text(*refusal);

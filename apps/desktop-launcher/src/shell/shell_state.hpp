@@ -58,5 +58,10 @@ void allow_automation(Shell& shell);
 // Loads the page again when the view's web process ends, until it ends too
 // often; then shows a message in place of the view.
 void watch_web_process(Shell& shell);
+// Closes the window on SIGTERM, SIGINT and SIGHUP, which ends the main loop.
+void close_window_on_stop_signals(Shell& shell);
+// After the main loop, the window and its view closed: lets the view's web
+// process end before the program does, waiting a bounded time.
+void wait_for_web_process_end();
 
 }  // namespace harventa::app
