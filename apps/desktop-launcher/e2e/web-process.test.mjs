@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { commandRecord, demoLauncherBinary, launchAttached, until, useFreshHome } from "./harness.mjs";
+import { commandRecord, connectionCounter, demoLauncherBinary, launchAttached, until, useFreshHome } from "./harness.mjs";
 import { pageOf } from "./page.mjs";
 
 const isRunning = (pid) => {
@@ -74,6 +74,22 @@ describe("the web view's process under the launcher", () => {
 
       assert.notDeepEqual(await app.webProcesses(), [killed]);
       assert.ok(["", "#/"].includes(await page.hash()), await page.hash());
+      // The new process has the network lock and the page's policy of the first.
+      const listener = await connectionCounter();
+      try {
+        const outcome = await browser.execute(
+          (port) =>
+            fetch(`http://127.0.0.1:${port}/`).then(
+              () => "answered",
+              (error) => error.name,
+            ),
+          listener.port,
+        );
+        assert.equal(outcome, "TypeError");
+        assert.equal(listener.connections(), 0);
+      } finally {
+        await listener.close();
+      }
       await sleep(2_000); // the call of the ended page has been answered by now
       assert.equal((await commandRecord(browser, "get_app_info")).product_name, "HARVENTA DESKTOP");
       await commandRecord(browser, "update_dev_state", { latency_ms: 0 });
