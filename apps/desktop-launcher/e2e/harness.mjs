@@ -2,7 +2,7 @@
 // session bus that scripts/test-e2e prepares.
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -43,10 +43,12 @@ export async function until(what, probe, timeoutMs = 30_000) {
   }
 }
 
-export async function startDriver() {
+/** WebKitWebDriver; with `target` ("ip:port"), it drives the launcher whose remote inspector listens there. */
+export async function startDriver({ target } = {}) {
   const port = await freePort();
   // The driver ends with this process, even when a failed run never reaches stop().
   const command = ["--pdeathsig", "TERM", "--", "WebKitWebDriver", `--port=${port}`, "--host=local"];
+  if (target) command.push(`--target=${target}`);
   const driver = spawn("setpriv", command, { stdio: ["ignore", "inherit", "inherit"] });
   await until("WebKitWebDriver", async () => {
     if (driver.exitCode !== null) throw new Error(`WebKitWebDriver ended with ${driver.exitCode}`);
@@ -82,6 +84,24 @@ function isRunning(pid) {
   } catch {
     return false;
   }
+}
+
+/** The live children of `pid` (of any of its threads) named WebKitWebProcess ("comm" keeps 15 characters). */
+async function webProcessesOf(pid) {
+  const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
+  const children = [];
+  for (const task of tasks) {
+    const listed = await readText(`/proc/${pid}/task/${task}/children`);
+    if (listed) children.push(...listed.split(/\s+/).map(Number));
+  }
+  const live = await Promise.all(
+    children.map(async (child) => {
+      const name = await readText(`/proc/${child}/comm`);
+      const state = (await readText(`/proc/${child}/stat`))?.replace(/^.*\) /s, "")[0];
+      return name === "WebKitWebProces" && state !== undefined && state !== "Z" ? child : undefined;
+    }),
+  );
+  return live.filter((child) => child !== undefined);
 }
 
 // The wrapper may still be writing the launcher's exit status into the folder as it goes.
@@ -124,6 +144,62 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
     await removeRunFolder(runDir);
     throw error;
   }
+}
+
+/**
+ * Starts the launcher itself, with its remote inspector on a free loopback port, and a
+ * WebKitWebDriver attached to it. `session()` opens a WebDriver session on its window, also
+ * after the end of the page's process, which ends the session open then.
+ */
+export async function launchAttached({ binary = launcherBinary, args = [] } = {}) {
+  const inspector = `127.0.0.1:${await freePort()}`;
+  const app = spawn("setpriv", ["--pdeathsig", "TERM", "--", binary, automationSwitch, ...args], {
+    env: { ...process.env, WEBKIT_INSPECTOR_SERVER: inspector },
+    stdio: ["ignore", "inherit", "pipe"],
+  });
+  let stderr = "";
+  app.stderr.on("data", (chunk) => {
+    stderr += chunk;
+    process.stderr.write(chunk);
+  });
+  const ended = new Promise((resolve) => app.once("exit", (code, signal) => resolve(signal ?? code)));
+  const driver = await startDriver({ target: inspector });
+  let browser;
+  const closeSession = async () => {
+    await browser?.deleteSession().catch(() => {});
+    browser = undefined;
+  };
+  return {
+    pid: app.pid,
+    async session() {
+      await closeSession();
+      browser = await until("a WebDriver session on the launcher", () =>
+        remote({
+          hostname: "127.0.0.1",
+          port: driver.port,
+          logLevel: "silent",
+          connectionRetryCount: 0,
+          capabilities: { "wdio:enforceWebDriverClassic": true },
+        }).catch(() => undefined),
+      );
+      return browser;
+    },
+    /** What the launcher has written to its standard error so far. */
+    stderr: () => stderr,
+    /** The pids of the live web processes that show its page. */
+    webProcesses: () => webProcessesOf(app.pid),
+    /** The exit status (or the signal) once the launcher has ended. */
+    exitStatus: (timeoutMs) => Promise.race([ended, sleep(timeoutMs).then(() => { throw new Error("the launcher did not end"); })]),
+    async end() {
+      await closeSession();
+      if (app.exitCode === null && app.signalCode === null) {
+        app.kill("SIGTERM");
+        await Promise.race([ended, sleep(10_000).then(() => app.kill("SIGKILL"))]);
+      }
+      await ended;
+      await driver.stop();
+    },
+  };
 }
 
 /** A loopback TCP listener that counts the connections it is offered and answers none. */

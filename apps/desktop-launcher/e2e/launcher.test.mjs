@@ -231,7 +231,7 @@ describe("the launcher in its web view", () => {
     });
   }
 
-  it("refuses arguments nested deeper than 64 levels as a malformed call", async () => {
+  it("refuses arguments nested deeper than 64 levels as a malformed call, naming the nesting", async () => {
     const answer = await browser.execute(() => {
       let args = {};
       for (let level = 0; level < 100; level += 1) args = { a: [args] };
@@ -240,7 +240,30 @@ describe("the launcher in its web view", () => {
         (reason) => ({ rejected: reason, type: typeof reason }),
       );
     });
-    assert.deepEqual(answer, { rejected: "malformed command call", type: "string" });
+    assert.deepEqual(answer, { rejected: "malformed command call: nesting deeper than 64 levels", type: "string" });
+  });
+
+  it("refuses a call above 1 MiB before reading it, and still answers the next one", async (t) => {
+    const residentKiB = () => Number(readFileSync(`/proc/${app.pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]);
+    const callWith = (bytes) =>
+      browser.execute(
+        (size) =>
+          window.__HARVENTA__.invoke("get_app_info", { pad: "x".repeat(size) }).then(
+            (value) => ({ resolved: JSON.stringify(value) }),
+            (reason) => ({ rejected: reason }),
+          ),
+        bytes,
+      );
+    // The call object around the argument takes 43 bytes: this one is exactly 1 MiB.
+    assert.deepEqual(await callWith(1024 * 1024 - 43), { resolved: APP_INFO });
+    assert.deepEqual(await callWith(1024 * 1024 - 42), { rejected: "command call larger than 1048576 bytes" });
+    const before = residentKiB();
+    const started = Date.now();
+    assert.deepEqual(await callWith(10 * 1024 * 1024), { rejected: "command call larger than 1048576 bytes" });
+    const tookMs = Date.now() - started;
+    assert.deepEqual(await invokeInPage(browser, "get_app_info"), { resolved: APP_INFO });
+    await sleep(1_000);
+    t.diagnostic(`resident memory ${before} KiB before a refused 10 MiB call, ${residentKiB()} KiB 1 s after; refused in ${tookMs} ms`);
   });
 
   it("never leaves the app origin and opens no second window", async () => {

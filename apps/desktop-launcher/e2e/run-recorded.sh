@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
 # Started by WebKitWebDriver in place of the launcher: runs the launcher and
-# leaves its pid and its exit status in the run folder.
+# leaves its pid and its exit status in the run folder. The driver kills this
+# wrapper as soon as the window is gone, while the launcher may still be
+# ending: the recorder below then gets SIGTERM (as the launcher does, through
+# it), and still writes the launcher's exit status.
 set -u
 run_dir=$1
 shift
-# The launcher ends with this wrapper, even when the driver kills the wrapper.
-setpriv --pdeathsig TERM -- "$@" &
-echo $! >"$run_dir/pid"
+recorder='
+  setpriv --pdeathsig TERM -- "$@" &
+  launcher=$!
+  echo $launcher >"$0/pid"
+  trap "kill -TERM $launcher 2>/dev/null" TERM
+  status=
+  while [ -z "$status" ] || kill -0 $launcher 2>/dev/null; do
+    wait $launcher
+    status=$?
+  done
+  echo $status >"$0/exit-status"
+'
+setpriv --pdeathsig TERM -- bash -c "$recorder" "$run_dir" "$@" &
 wait $!
-echo $? >"$run_dir/exit-status"

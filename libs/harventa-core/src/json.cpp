@@ -13,17 +13,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Thrown from the parser's callback to stop at the first level too deep.
 struct TooDeep {};
 
-}  // namespace
-
-std::string write_json(const Json& value) {
-  return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
-std::string write_json_pretty(const Json& value) {
-  return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
-std::expected<Json, std::string> read_json_strict(std::string_view text) {
+// Reads one document; a repeated key is refused or keeps its last value.
+std::expected<Json, std::string> read_json(std::string_view text, bool refuse_repeated_keys) {
   // The parser would skip a byte-order mark; only white space may surround the value.
   if (text.starts_with(kByteOrderMark)) {
     return std::unexpected("byte-order mark before the document");
@@ -37,7 +28,7 @@ std::expected<Json, std::string> read_json_strict(std::string_view text) {
         break;
       case Json::parse_event_t::object_start:
         if (depth >= kMaxJsonDepth) throw TooDeep{};
-        open_objects.emplace_back();
+        if (refuse_repeated_keys) open_objects.emplace_back();
         break;
       case Json::parse_event_t::object_end:
         if (!open_objects.empty()) open_objects.pop_back();
@@ -62,6 +53,24 @@ std::expected<Json, std::string> read_json_strict(std::string_view text) {
   } catch (const Json::exception& error) {
     return std::unexpected(std::string(error.what()));
   }
+}
+
+}  // namespace
+
+std::string write_json(const Json& value) {
+  return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::string write_json_pretty(const Json& value) {
+  return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::expected<Json, std::string> read_json_strict(std::string_view text) {
+  return read_json(text, true);
+}
+
+std::expected<Json, std::string> read_json_message(std::string_view text) {
+  return read_json(text, false);
 }
 
 }  // namespace harventa::core

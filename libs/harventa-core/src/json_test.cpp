@@ -58,5 +58,15 @@ TEST(ReadJsonStrict, RefusesNestingDeeperThanTheLimit) {
   }
 }
 
+TEST(ReadJsonMessage, KeepsTheLastValueOfARepeatedKeyAndRefusesWhatStrictReadingRefuses) {
+  EXPECT_EQ(read_json_message("{\"a\":1,\"b\":2,\"a\":[3]}"), Json::parse("{\"a\":[3],\"b\":2}"));
+  EXPECT_EQ(read_json_message("{\"o\":{\"x\":{\"y\":1},\"x\":null}}"),
+            Json::parse("{\"o\":{\"x\":null}}"));
+  EXPECT_TRUE(read_json_message(nested(kMaxJsonDepth)).has_value());
+  EXPECT_EQ(read_json_message(nested(kMaxJsonDepth + 1)).error(), "nesting deeper than 64 levels");
+  EXPECT_NE(read_json_message("{} x").error().find("parse error"), std::string::npos);
+  EXPECT_EQ(read_json_message("\xEF\xBB\xBF{}").error(), "byte-order mark before the document");
+}
+
 }  // namespace
 }  // namespace harventa::core

@@ -101,6 +101,26 @@ TEST_F(CommandLayer, MissingOrMalformedArgumentsAreTheShellsTextAndTouchNothing)
   EXPECT_EQ(call("get_dev_state").json, before);
 }
 
+// The page's JSON.stringify never repeats a key or nests that deep; other writers may.
+TEST_F(CommandLayer, ARepeatedKeyKeepsItsLastValueAndTooDeepArgumentsAreRefusedForTheirNesting) {
+  std::string deep = "0";
+  for (int level = 0; level < 70; ++level) deep = "[" + deep + "]";
+  const std::string too_deep = R"({"args":{"channel":"beta","x":)" + deep + "}}";
+  const Called refused = call("update_settings", too_deep);
+  EXPECT_EQ(refused.json,
+            "\"invalid args `args` for command `update_settings`: nesting deeper than 64 levels\"");
+
+  const Called inner =
+      call("update_settings",
+           R"({"args":{"channel":"nightly","x":{"y":[1,{"z":2}]},"channel":"beta"}})");
+  ASSERT_TRUE(inner.resolved) << inner.json;
+  EXPECT_NE(call("get_settings").json.find(R"("channel":"beta")"), std::string::npos);
+  const Called outer =
+      call("update_settings", R"({"args":{"channel":"beta"},"args":{"channel":"stable"}})");
+  ASSERT_TRUE(outer.resolved) << outer.json;
+  EXPECT_NE(call("get_settings").json.find(R"("channel":"stable")"), std::string::npos);
+}
+
 TEST_F(CommandLayer, CommandsWithoutInputIgnoreWhateverThePayloadHolds) {
   const std::string plain = call("get_session").json;
   for (const char* payload : {R"({"args":5})", R"({"args":"x"})", R"({"args":null})", "[]", "7"}) {

@@ -1,5 +1,7 @@
 #include "lib/data_folder.hpp"
 
+#include <iostream>
+
 #include "harventa/core/platform/application_data_folder.hpp"
 
 namespace harventa::app {
@@ -7,8 +9,9 @@ namespace harventa::app {
 std::expected<std::filesystem::path, std::string> open_data_folder() {
   auto folder = core::application_data_folder();
   if (!folder) return std::unexpected(core::describe_platform_error(folder.error()));
+  // A data folder that cannot be written (read-only, full) still shows the page.
   if (auto made = core::create_private_folder(cache_folder(*folder)); !made) {
-    return std::unexpected(core::describe_platform_error(made.error()));
+    std::cerr << "[harventa] warning: no cache in this run: " << made.error().detail << '\n';
   }
   return std::move(*folder);
 }

@@ -7,8 +7,8 @@
 namespace harventa::app {
 
 // The application data folder, private to the user (0700: created so, or
-// corrected when this user owns it), with its cache folder. The error is its
-// display text.
+// corrected when this user owns it), with its cache folder when that can be
+// made (a warning on stderr when not). The error is its display text.
 std::expected<std::filesystem::path, std::string> open_data_folder();
 
 // <data folder>/cache: the caches of the catalog, the images and the web view.

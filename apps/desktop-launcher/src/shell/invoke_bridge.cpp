@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <expected>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -34,17 +36,24 @@ constexpr const char* kBridgeScript = R"js((() => {
   });
 })();)js";
 
+// No command takes an argument anywhere near this size; a larger call is refused unread.
+constexpr std::size_t kMaxCallBytes = 1024 * 1024;
+
 // One pending reply: answered on the main loop, whatever thread answers the call.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
   JSCContext* js;
+  const Shell* shell;
+  std::uint64_t page_generation;  // of the page that called
 };
 
 // The last owner may be a worker thread; WebKit's objects are released on the main loop.
-std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCValue* message) {
+std::shared_ptr<PendingReply> hold_reply(const Shell& shell, WebKitScriptMessageReply* reply,
+                                         JSCValue* message) {
   return std::shared_ptr<PendingReply>(
       new PendingReply{webkit_script_message_reply_ref(reply),
-                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))},
+                       JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), &shell,
+                       shell.page_generation},
       [](PendingReply* released) {
         run_on_main_loop([released] {
           webkit_script_message_reply_unref(released->reply);
@@ -56,6 +65,8 @@ std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCVal
 
 void send_envelope(std::shared_ptr<PendingReply> pending, std::string envelope) {
   run_on_main_loop([pending = std::move(pending), envelope = std::move(envelope)] {
+    // The page that called has gone with its process; the answer is dropped.
+    if (pending->page_generation != pending->shell->page_generation) return;
     JSCValue* value = jsc_value_new_string(pending->js, envelope.c_str());
     webkit_script_message_reply_return_value(pending->reply, value);
     g_object_unref(value);
@@ -72,14 +83,22 @@ InvokeResolver resolver_for(std::shared_ptr<PendingReply> pending) {
   });
 }
 
-// The call object {"cmd": "<name>", "payload": ...} as the bridge script posts it.
-std::optional<core::Json> read_call(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return std::nullopt;
-  std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(message), g_free);
-  auto parsed = core::read_json_strict(text.get());
-  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") ||
-      !(*parsed)["cmd"].is_string()) {
-    return std::nullopt;
+// The call object {"cmd": "<name>", "payload": ...} as the bridge script posts it, or the
+// shell's refusal.
+std::expected<core::Json, std::string> read_call(JSCValue* message) {
+  constexpr const char* kMalformed = "malformed command call";
+  if (!jsc_value_is_string(message)) return std::unexpected(kMalformed);
+  gsize size = 0;
+  std::unique_ptr<GBytes, decltype(&g_bytes_unref)> text(jsc_value_to_string_as_bytes(message),
+                                                         g_bytes_unref);
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(text.get(), &size));
+  if (size > kMaxCallBytes) {
+    return std::unexpected("command call larger than " + std::to_string(kMaxCallBytes) + " bytes");
+  }
+  auto parsed = core::read_json_message(std::string_view(bytes, size));
+  if (!parsed) return std::unexpected(std::string(kMalformed) + ": " + parsed.error());
+  if (!parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
+    return std::unexpected(kMalformed);
   }
   return std::move(*parsed);
 }
@@ -87,14 +106,14 @@ std::optional<core::Json> read_call(JSCValue* message) {
 gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                    gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
-  InvokeResolver resolver = resolver_for(hold_reply(reply, message));
-  const std::optional<core::Json> call = read_call(message);
+  InvokeResolver resolver = resolver_for(hold_reply(shell, reply, message));
+  const std::expected<core::Json, std::string> call = read_call(message);
   if (!call) {
-    resolver.reject_text("malformed command call");
+    resolver.reject_text(call.error());
     return TRUE;
   }
   const std::string command = (*call)["cmd"].get<std::string>();
-  const char* page_uri = webkit_web_view_get_uri(shell.view);
+  const char* page_uri = shell.view != nullptr ? webkit_web_view_get_uri(shell.view) : nullptr;
   if (auto refusal = refuse_call(shell.context.authority, command, shell.window_label,
                                  page_uri ? page_uri : "", shell.page_origin)) {
     resolver.reject_text(*refusal);

@@ -1,23 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
-#include <memory>
 #include <string_view>
 
-#include "harventa/core/stop_program.hpp"
 #include "lib/capability_check.hpp"
-#include "lib/data_folder.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
 namespace {
-
-// Content-blocker rules; their regular expressions have no alternation.
-constexpr const char* kNetworkLockRules = R"json([
-  {"trigger": {"url-filter": "^https?:"}, "action": {"type": "block"}},
-  {"trigger": {"url-filter": "^wss?:"}, "action": {"type": "block"}},
-  {"trigger": {"url-filter": "^file:"}, "action": {"type": "block"}}
-])json";
 
 // Features that open a connection or look up a name before the view asks for a load.
 constexpr std::array<std::string_view, 4> kSpeculativeFeatures = {
@@ -45,26 +35,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 GtkWidget* refuse_new_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-struct NetworkLockJob {
-  Shell* shell;
-  void (*ready)(Shell&);
-};
-
-void on_network_lock_compiled(GObject* store, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<NetworkLockJob> job(static_cast<NetworkLockJob*>(data));
-  GError* error = nullptr;
-  WebKitUserContentFilter* filter = webkit_user_content_filter_store_save_finish(
-      WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
-  if (filter == nullptr) {
-    core::stop_program(
-        std::string("error while running HARVENTA DESKTOP: the network lock does not compile: ") +
-        (error ? error->message : "unknown error"));
-  }
-  webkit_user_content_manager_add_filter(job->shell->content, filter);
-  webkit_user_content_filter_unref(filter);
-  job->ready(*job->shell);
-}
-
 }  // namespace
 
 void install_navigation_lock(Shell& shell) {
@@ -82,17 +52,6 @@ void forbid_speculative_connections(WebKitSettings* settings) {
     }
   }
   webkit_feature_list_unref(features);
-}
-
-void install_network_lock(Shell& shell, void (*ready)(Shell&)) {
-  const std::string folder = cache_folder(shell.app.data_folder()) / "content-filters";
-  shell.filter_store = webkit_user_content_filter_store_new(folder.c_str());
-  GBytes* rules =
-      g_bytes_new_static(kNetworkLockRules, std::char_traits<char>::length(kNetworkLockRules));
-  webkit_user_content_filter_store_save(shell.filter_store, "network-lock", rules, nullptr,
-                                        on_network_lock_compiled,
-                                        new NetworkLockJob{&shell, ready});
-  g_bytes_unref(rules);
 }
 
 }  // namespace harventa::app

@@ -59,6 +59,16 @@ void create_view(Shell& shell) {
       "settings", settings, "is-controlled-by-automation", shell.options.automation, nullptr));
   g_object_unref(settings);
   install_navigation_lock(shell);
+  watch_web_process(shell);
+}
+
+// The view goes with its window; the main loop ends.
+void on_window_destroyed(GtkWidget*, gpointer data) {
+  Shell& shell = *static_cast<Shell*>(data);
+  shell.window = nullptr;
+  shell.stack = nullptr;
+  shell.view = nullptr;
+  gtk_main_quit();
 }
 
 void create_window(Shell& shell, const WindowConfig& config) {
@@ -73,13 +83,16 @@ void create_window(Shell& shell, const WindowConfig& config) {
   gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   set_window_icons(shell);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
-  g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  shell.stack = gtk_stack_new();
+  gtk_container_add(GTK_CONTAINER(shell.stack), GTK_WIDGET(shell.view));
+  gtk_container_add(GTK_CONTAINER(window), shell.stack);
+  g_signal_connect(shell.window, "destroy", G_CALLBACK(on_window_destroyed), &shell);
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
   gtk_widget_show_all(shell.window);
 }
 
 void load_entry_page(Shell& shell) {
+  if (shell.view == nullptr) return;  // the window was closed first
   webkit_web_view_load_uri(shell.view, shell.entry_url.c_str());
   if (shell.options.trace_startup) trace_first_render(shell.view);
 }
@@ -110,6 +123,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
 
   create_view(shell);
   create_window(shell, window);
+  close_window_on_stop_signals(shell);
   if (auto ready = shell.builder.setup(shell.app); !ready) {
     core::stop_program("error while setting up HARVENTA DESKTOP: " + ready.error());
   }
@@ -119,6 +133,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
     install_network_lock(shell, load_entry_page);
   }
   gtk_main();
+  wait_for_web_process_end();
   return {};
 }
 

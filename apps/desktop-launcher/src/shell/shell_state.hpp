@@ -2,8 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+
 #include "lib/app_handle.hpp"
 #include "lib/origin.hpp"
+#include "lib/restart_guard.hpp"
 #include "shell/shell.hpp"
 
 namespace harventa::app {
@@ -29,7 +32,11 @@ struct Shell {
   WebKitUserContentManager* content = nullptr;
   WebKitUserContentFilterStore* filter_store = nullptr;
   WebKitWebView* view = nullptr;
+  GtkWidget* stack = nullptr;  // shows the view, or the message once the view has stopped
   GtkWidget* window = nullptr;
+  // Counts the view's web processes; the answers to calls of an ended one are dropped.
+  std::uint64_t page_generation = 0;
+  RestartGuard restarts;
 };
 
 // The app's own scheme and the schemes of the builder, secure and CORS-enabled.
@@ -38,12 +45,23 @@ void register_uri_schemes(Shell& shell);
 void install_invoke_bridge(Shell& shell);
 // Keeps the view on the page origin and refuses new windows.
 void install_navigation_lock(Shell& shell);
-// Blocks http, https, ws and file loads, then calls `ready`.
+// Blocks http, https, ws and file loads, then calls `ready`. The lock compiled
+// by an earlier run is reused; else it is compiled into the first folder that
+// can be written. The program stops, naming each folder and its cause, when
+// none can.
 void install_network_lock(Shell& shell, void (*ready)(Shell&));
 // Turns off the connections and name look-ups the view makes ahead of a load
 // (link preconnect, DNS prefetch), which the locks above never see.
 void forbid_speculative_connections(WebKitSettings* settings);
 // Lets WebDriver drive the window's view.
 void allow_automation(Shell& shell);
+// Loads the page again when the view's web process ends, until it ends too
+// often; then shows a message in place of the view.
+void watch_web_process(Shell& shell);
+// Closes the window on SIGTERM, SIGINT and SIGHUP, which ends the main loop.
+void close_window_on_stop_signals(Shell& shell);
+// After the main loop, the window and its view closed: lets the view's web
+// process end before the program does, waiting a bounded time.
+void wait_for_web_process_end();
 
 }  // namespace harventa::app

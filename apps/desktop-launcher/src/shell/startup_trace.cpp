@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -25,37 +26,67 @@ double ms_since_process_start() {
          started_ms;
 }
 
-void poll_root(WebKitWebView* view);
+// A view that shows nothing for this long (its process ended again) is no longer watched.
+constexpr auto kGiveUpAfter = std::chrono::seconds(60);
 
-void on_root_checked(GObject* view, GAsyncResult* result, gpointer) {
+// One wait for the render; holds the view until it has printed or given up.
+struct RenderTrace {
+  WebKitWebView* view;
+  std::optional<std::chrono::steady_clock::time_point> ended;  // none: since process start
+  std::chrono::steady_clock::time_point give_up = std::chrono::steady_clock::now() + kGiveUpAfter;
+};
+
+void poll_root(RenderTrace* trace);
+
+void print_render(const RenderTrace& trace) {
+  if (!trace.ended) {
+    std::fprintf(stderr, "[harventa] first render %.0f ms after process start\n",
+                 ms_since_process_start());
+    return;
+  }
+  const std::chrono::duration<double, std::milli> took =
+      std::chrono::steady_clock::now() - *trace.ended;
+  std::fprintf(stderr, "[harventa] page shown again %.0f ms after the web view's process ended\n",
+               took.count());
+}
+
+void on_root_checked(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* trace = static_cast<RenderTrace*>(data);
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
   const bool rendered = value != nullptr && jsc_value_to_boolean(value);
   if (value != nullptr) g_object_unref(value);
-  if (rendered) {
-    std::fprintf(stderr, "[harventa] first render %.0f ms after process start\n",
-                 ms_since_process_start());
+  if (rendered || std::chrono::steady_clock::now() > trace->give_up) {
+    if (rendered) print_render(*trace);
+    g_object_unref(trace->view);
+    delete trace;
     return;
   }
   g_timeout_add(
       2,
       +[](gpointer p) -> gboolean {
-        poll_root(static_cast<WebKitWebView*>(p));
+        poll_root(static_cast<RenderTrace*>(p));
         return G_SOURCE_REMOVE;
       },
-      view);
+      trace);
 }
 
-void poll_root(WebKitWebView* view) {
+void poll_root(RenderTrace* trace) {
   constexpr const char* kRendered =
       "(() => { const root = document.getElementById('root');"
       " return root !== null && root.childElementCount > 0; })()";
-  webkit_web_view_evaluate_javascript(view, kRendered, -1, nullptr, nullptr, nullptr,
-                                      on_root_checked, nullptr);
+  webkit_web_view_evaluate_javascript(trace->view, kRendered, -1, nullptr, nullptr, nullptr,
+                                      on_root_checked, trace);
 }
 
 }  // namespace
 
-void trace_first_render(WebKitWebView* view) { poll_root(view); }
+void trace_first_render(WebKitWebView* view) {
+  poll_root(new RenderTrace{WEBKIT_WEB_VIEW(g_object_ref(view)), std::nullopt});
+}
+
+void trace_render_again(WebKitWebView* view, std::chrono::steady_clock::time_point ended) {
+  poll_root(new RenderTrace{WEBKIT_WEB_VIEW(g_object_ref(view)), ended});
+}
 
 }  // namespace harventa::app

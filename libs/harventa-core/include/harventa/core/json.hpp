@@ -25,4 +25,8 @@ inline constexpr int kMaxJsonDepth = 64;
 // key given twice in one object is an error, whose text says which.
 std::expected<Json, std::string> read_json_strict(std::string_view text);
 
+// Reads a message as a JavaScript engine reads JSON: like read_json_strict,
+// except that a key given twice keeps its last value.
+std::expected<Json, std::string> read_json_message(std::string_view text);
+
 }  // namespace harventa::core

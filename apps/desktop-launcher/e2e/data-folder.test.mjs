@@ -1,0 +1,116 @@
+// The launcher on a data folder that cannot be written: read-only (a read-only
+// bind mount of an earlier run's folder) or full (a small full tmpfs). It
+// starts whenever it can show the page behind its network lock, and otherwise
+// stops naming each folder it tried and why. Each start runs in a mount
+// namespace of its own.
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { launcherBinary, until } from "./harness.mjs";
+
+const IDENTIFIER = "com.harventa.desktop";
+
+/** Why this process cannot mount file systems in a namespace of its own, or nothing. */
+function cannotMount(folder) {
+  const tried = spawnSync("unshare", ["--mount", "--", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder], {
+    encoding: "utf8",
+  });
+  return tried.status === 0 ? undefined : `cannot mount here: ${tried.stderr.trim() || tried.error}`;
+}
+
+/**
+ * Runs `mounts` (shell commands) in a new mount namespace, then the launcher there with its
+ * user folders in `base`: `{ rendered: true }` once it has shown the page (then it is stopped),
+ * or its exit status; with what it wrote to its standard error.
+ */
+async function start(base, mounts = "true") {
+  const child = spawn("unshare", ["--mount", "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: join(base, "data"),
+      XDG_RUNTIME_DIR: join(base, "runtime"),
+      TMPDIR: join(base, "tmp"),
+    },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  let status;
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve((status = code ?? signal))));
+  await until("the first render or the exit", () => stderr.includes("first render") || status !== undefined, 60_000);
+  if (status !== undefined) return { status, stderr };
+  child.kill("SIGTERM");
+  await exited;
+  return { rendered: true, stderr };
+}
+
+describe("a data folder that cannot be written", () => {
+  let base;
+  let skip;
+
+  before(() => {
+    base = mkdtempSync(join(tmpdir(), "hvt-e2e-folders-"));
+    for (const folder of ["data", "runtime", "tmp"]) mkdirSync(join(base, folder), { mode: 0o700 });
+    skip = cannotMount(join(base, "tmp"));
+  });
+
+  after(() => rmSync(base, { recursive: true, force: true }));
+
+  it("read-only after an earlier run: shows the page with the lock that run compiled", async (t) => {
+    if (skip) return t.skip(skip);
+    const first = await start(base);
+    assert.ok(first.rendered, first.stderr);
+    const data = join(base, "data");
+    const again = await start(base, `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`);
+    assert.ok(again.rendered, again.stderr);
+    assert.doesNotMatch(again.stderr, /network lock/);
+  });
+
+  it("full: shows the page with the lock compiled in the runtime folder", async (t) => {
+    if (skip) return t.skip(skip);
+    const data = join(base, "full");
+    const runtime = join(base, "runtime", IDENTIFIER, "content-filters");
+    rmSync(join(base, "runtime", IDENTIFIER), { recursive: true, force: true });
+    mkdirSync(data, { mode: 0o700 });
+    const fill = [
+      `mount -t tmpfs -o size=256k,mode=700 tmpfs ${data}`,
+      `mkdir -m 700 ${data}/${IDENTIFIER}`,
+      `{ dd if=/dev/zero of=${data}/filler bs=4k 2>/dev/null || true; }`,
+      `mount --bind ${data} ${join(base, "data")}`,
+    ].join(" && ");
+    const started = await start(base, fill);
+    assert.ok(started.rendered, started.stderr);
+    assert.match(
+      started.stderr,
+      new RegExp(`network lock is kept in ${runtime} \\(${join(base, "data", IDENTIFIER, "cache")}.*: No space left on device\\)`),
+    );
+    assert.equal(readdirSync(runtime).filter((name) => name.startsWith("ContentRuleList-network-lock-")).length, 1);
+  });
+
+  it("stops, naming each folder and its cause, when none can be written", async (t) => {
+    if (skip) return t.skip(skip);
+    const locked = join(base, "locked");
+    mkdirSync(locked, { mode: 0o700 });
+    const folders = [`data/${IDENTIFIER}`, "runtime", "tmp"].map((folder) => join(locked, folder));
+    const readOnly = [
+      `mount -t tmpfs -o size=1m,mode=700 tmpfs ${locked}`,
+      `mkdir -p -m 700 ${folders.join(" ")}`,
+      `mount -o remount,ro ${locked}`,
+    ].join(" && ");
+    const stopped = await start(locked, readOnly);
+    assert.equal(stopped.status, 101, stopped.stderr);
+    const message = stopped.stderr.split("\n").find((line) => line.startsWith("error while running"));
+    assert.match(
+      message,
+      new RegExp(
+        "^error while running HARVENTA DESKTOP: the network lock cannot be compiled: " +
+          `${folders[0]}/cache: Read-only file system; ` +
+          `${folders[1]}/${IDENTIFIER}: Read-only file system; ` +
+          `.*${folders[2]}/harventa-.*Read-only file system$`,
+      ),
+    );
+  });
+});
