@@ -2,12 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/form_encoding.hpp"
+#include "harventa/cloud/testing/sign_in_state_file.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/json.hpp"
 
@@ -151,6 +153,23 @@ SitePackage& SiteRoutes::package(const std::string& product_id) {
   return packages_.at(product_id);
 }
 
+std::expected<void, std::string> SiteRoutes::keep_sign_in_state(std::filesystem::path file) {
+  auto tokens = read_sign_in_state(file);
+  if (!tokens) return std::unexpected(tokens.error());
+  std::lock_guard lock(mutex_);
+  refresh_tokens_ = std::move(*tokens);
+  state_file_ = std::move(file);
+  return {};
+}
+
+void SiteRoutes::save_sign_in_state() {
+  if (state_file_.empty()) return;
+  // The tokens stay valid in memory; only the next start would not know them.
+  if (auto saved = write_sign_in_state(state_file_, refresh_tokens_); !saved) {
+    std::cerr << "test site: sign-in state not kept: " << saved.error() << "\n";
+  }
+}
+
 std::string SiteRoutes::issue_access_token() {
   std::lock_guard lock(mutex_);
   return new_access_token(account_.id);
@@ -226,6 +245,7 @@ TestResponse SiteRoutes::issue_tokens(const std::string& account_id) {
   const std::string access = new_access_token(account_id);
   const std::string refresh = std::string(kRefreshTokenPrefix) + random_text(32);
   refresh_tokens_[refresh] = account_id;
+  save_sign_in_state();
   core::Json body = core::Json::object();
   body["access_token"] = access;
   body["token_type"] = "Bearer";
@@ -266,7 +286,7 @@ TestResponse SiteRoutes::token(const TestRequest& request) {
 
 TestResponse SiteRoutes::logout(const TestRequest& request) {
   std::lock_guard lock(mutex_);
-  refresh_tokens_.erase(form(request, "refresh_token"));
+  if (refresh_tokens_.erase(form(request, "refresh_token")) > 0) save_sign_in_state();
   return status_only(204);
 }
 
