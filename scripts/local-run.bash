@@ -67,7 +67,7 @@ watch_parent() {
   local parent=$PPID before now signal
   before=$(caught_signals "$parent") || return 0
   ((before & 7)) || return 0
-  while now=$(caught_signals "$parent"); do
+  while kill -0 "$$" 2>/dev/null && now=$(caught_signals "$parent"); do
     for signal in 1:HUP 2:INT 3:QUIT; do
       local bit=$((1 << (${signal%%:*} - 1)))
       if ((before & bit && !(now & bit))); then
