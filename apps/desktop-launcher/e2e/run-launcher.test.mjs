@@ -59,6 +59,14 @@ function started(command, args, options) {
   return run;
 }
 
+/** How the process ended, or a failure when it is still running after `seconds`. */
+function endedWithin(run, seconds, what) {
+  return Promise.race([
+    run.ended,
+    sleep(seconds * 1000, undefined, { ref: false }).then(() => assert.fail(`${what} still runs after ${seconds} s:\n${run.output}`)),
+  ]);
+}
+
 /** Waits until the run's web view runs; gives the names of the run's processes. */
 async function untilWebView(run, tag) {
   const deadline = Date.now() + 60_000;
@@ -111,10 +119,11 @@ describe("scripts/run-launcher", () => {
     const runDir = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
     const { env, tag } = isolatedRun(runDir);
     const first = started(runLauncher, [buildDir], { env });
+    let second;
     try {
       const running = await untilWebView(first, tag);
-      const second = started(runLauncher, [buildDir], { env: isolatedRun(runDir).env });
-      assert.equal((await second.ended).code, 1, second.output);
+      second = started(runLauncher, [buildDir], { env: isolatedRun(runDir).env });
+      assert.equal((await endedWithin(second, 30, "the second run")).code, 1, second.output);
       assert.match(
         second.output,
         new RegExp(`^run: another run uses ${runDir} \\(pid ${first.child.pid}, started [-0-9]+ [:0-9]+\\); stop it first`),
@@ -125,6 +134,7 @@ describe("scripts/run-launcher", () => {
       first.child.kill("SIGTERM");
       assert.equal((await first.ended).code, 143);
     } finally {
+      if (second?.child.exitCode === null) second.child.kill("SIGTERM");
       if (first.child.exitCode === null) first.child.kill("SIGKILL");
       await rm(runDir, { recursive: true, force: true });
     }
@@ -142,7 +152,7 @@ describe("scripts/run-launcher", () => {
     try {
       await untilWebView(make, tag);
       process.kill(make.child.pid, "SIGHUP");
-      const end = await make.ended;
+      const end = await endedWithin(make, 30, "make");
       assert.deepEqual(await tagged(tag), [], "left running after make's hang-up");
       assert.equal(end.by, "SIGHUP", make.output);
     } finally {
