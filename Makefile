@@ -42,8 +42,9 @@ test-e2e: build
 
 test: check-layers test-native test-web test-e2e
 
-# The launcher against the dev service on 127.0.0.1 (scripts/run-launcher). It
-# ends with make, also when make itself is stopped.
+# The launcher against the dev service on 127.0.0.1 (scripts/run-launcher), the
+# build's steps counted on one line (scripts/quietly). It ends with make, also
+# when make alone is stopped or hung up.
 run: bootstrap web
 	@[ -f build/$(RUN_PRESET)/CMakeCache.txt ] || \
 	  scripts/quietly $(LOG) "configuring build/$(RUN_PRESET)" cmake --preset $(RUN_PRESET)
