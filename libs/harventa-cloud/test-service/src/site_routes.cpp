@@ -1,5 +1,6 @@
 #include "harventa/cloud/testing/site_routes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <iostream>
@@ -127,6 +128,11 @@ void SiteRoutes::set_authorize_outcome(AuthorizeOutcome outcome) {
 void SiteRoutes::set_expires_in(std::uint64_t seconds) {
   std::lock_guard lock(mutex_);
   expires_in_ = seconds;
+}
+
+void SiteRoutes::set_download_rate(std::uint64_t bytes_per_second) {
+  std::lock_guard lock(mutex_);
+  download_rate_ = bytes_per_second;
 }
 
 void SiteRoutes::set_library_items(std::string items_json) {
@@ -380,6 +386,11 @@ TestResponse SiteRoutes::download(const TestRequest& request) {
   if (package.wrong_bytes) {
     if (!response.body.empty()) response.body[0] = static_cast<char>(~response.body[0]);
     package.wrong_bytes = false;
+  }
+  if (download_rate_ > 0) {
+    // A twentieth of a second's worth at a time.
+    response.fault.drip_bytes = std::max<std::size_t>(download_rate_ / 20, 1);
+    response.fault.drip_pause = std::chrono::milliseconds(50);
   }
   if (package.cut_after) {
     response.fault.close_after = package.cut_after;

@@ -54,6 +54,9 @@ class SiteRoutes {
   // Accepts the refresh tokens kept in the file (read_sign_in_state) and keeps
   // every change to them there from now on, so a restart keeps the sessions.
   std::expected<void, std::string> keep_sign_in_state(std::filesystem::path file);
+  // Sends package files at about this many bytes a second, as over a real
+  // connection (0: as fast as it can).
+  void set_download_rate(std::uint64_t bytes_per_second);
 
   // An access token of the account, as a completed sign-in gives one.
   std::string issue_access_token();
@@ -88,6 +91,7 @@ class SiteRoutes {
   SiteAccount account_{"0f8fad5b-d9cb-469f-a165-70867728950e", "customer@example.com"};
   AuthorizeOutcome outcome_ = AuthorizeOutcome::Approve;
   std::uint64_t expires_in_ = 3600;
+  std::uint64_t download_rate_ = 0;
   std::string library_items_ = "[]";
   std::map<std::string, PendingCode> codes_;
   std::vector<std::string> granted_codes_;
