@@ -228,6 +228,7 @@ describe("a local run on a machine with no browser", () => {
         driver.output.match(/^ {5}(http:\/\/127\.0\.0\.1:\d+\/desktop\/authorize\?\S+)$/m)?.[1],
       ).catch((error) => assert.fail(`${error.message}:\n${driver.output}`));
       assert.match(driver.output, /^run: no browser opens here \(xdg-open: exit code 3; BROWSER can name one\)\. To sign in,$/m);
+      assert.doesNotMatch(driver.output, /vnc:/, "a display of its own needs no VNC server");
       // Any browser of the machine will do: this one approves on the service's page.
       const approved = await fetch(`${address}&decision=approve`);
       assert.equal(approved.status, 200);
