@@ -3,6 +3,8 @@ PRESET ?= debug
 BUILD_DIR := build/$(PRESET)
 # `make run` builds only the launcher and the dev service, in a development build of its own.
 RUN_PRESET ?= dev
+# The launcher's options in `make run`, e.g. RUN_ARGS=--trace-startup (time to the first render).
+RUN_ARGS ?=
 LOG := build/make.log
 
 .PHONY: bootstrap web configure build test check-layers test-native test-windows test-web test-e2e run format
@@ -52,14 +54,15 @@ test-e2e: build
 
 test: check-layers test-native test-windows test-web test-e2e
 
-# The launcher against the dev service on 127.0.0.1 (scripts/run-launcher). It
-# ends with make, also when make itself is stopped.
+# The launcher against the dev service on 127.0.0.1 (scripts/run-launcher), the
+# build's steps counted on one line (scripts/quietly). It ends with make, also
+# when make alone is stopped or hung up.
 run: bootstrap web
 	@[ -f build/$(RUN_PRESET)/CMakeCache.txt ] || \
 	  scripts/quietly $(LOG) "configuring build/$(RUN_PRESET)" cmake --preset $(RUN_PRESET)
 	@scripts/quietly $(LOG) "building the launcher and the dev service" \
 	  cmake --build --preset $(RUN_PRESET) --target harventa-desktop harventa-dev-service
-	@setpriv --pdeathsig TERM -- scripts/run-launcher build/$(RUN_PRESET)
+	@setpriv --pdeathsig TERM -- scripts/run-launcher build/$(RUN_PRESET) $(RUN_ARGS)
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -7,23 +7,52 @@
 // Each Windows build of a release becomes its product's installer program (format, size and
 // SHA-256), so the launcher downloads, verifies and runs it; the installer puts a .vst3 bundle
 // in $HOME/.vst3.
-// The output depends only on the input: the same data set gives the same files.
+//   --today                    dates the data set relative to today instead of its own fixed day
+//   --full-size-packages DIR   installers of their product's real size, kept in DIR between runs
+//                              (full-size-packages.mjs) instead of small ones in OUT/packages
+// The output depends only on the input and the day: the same data set gives the same files.
 import { createHash } from "node:crypto";
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { crc32, deflateSync } from "node:zlib";
+import { fullSizePackages } from "./full-size-packages.mjs";
 
-const args = process.argv.slice(2);
-if (args.length < 1 || args.length > 2) {
-  console.error("usage: dev-catalog.mjs [DEMO_DATA_DIR] OUT_DIR");
+function usage() {
+  console.error("usage: dev-catalog.mjs [--today] [--full-size-packages DIR] [DEMO_DATA_DIR] OUT_DIR");
   process.exit(2);
 }
-const out = args.at(-1);
-const source = args.length === 2 ? args[0] : join(dirname(fileURLToPath(import.meta.url)), "../libs/harventa-backend/demo-data");
+const options = { today: false, fullSizePackages: undefined };
+const positional = [];
+for (let i = 2; i < process.argv.length; i++) {
+  const argument = process.argv[i];
+  if (argument === "--today") options.today = true;
+  else if (argument === "--full-size-packages" && i + 1 < process.argv.length) options.fullSizePackages = process.argv[++i];
+  else if (argument.startsWith("-")) usage();
+  else positional.push(argument);
+}
+if (positional.length < 1 || positional.length > 2) usage();
+const out = positional.at(-1);
+const source = positional.length === 2 ? positional[0] : join(dirname(fileURLToPath(import.meta.url)), "../libs/harventa-backend/demo-data");
+
+// The demo data set is written as seen on its own day; --today moves every date
+// by the whole days since, so that what was new then is new today.
+const DEMO_INSTANT = Date.parse("2026-10-23T12:00:00Z");
+const DAY_MS = 86_400_000;
+const shiftMs = options.today ? Math.floor((Date.now() - DEMO_INSTANT) / DAY_MS) * DAY_MS : 0;
+const TIMESTAMP = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}Z$/;
+
+function dated(value) {
+  if (typeof value === "string") {
+    return TIMESTAMP.test(value) ? new Date(Date.parse(value) + shiftMs).toISOString().replace(".000Z", "Z") : value;
+  }
+  if (Array.isArray(value)) return value.map(dated);
+  if (value === null || typeof value !== "object") return value;
+  return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, dated(inner)]));
+}
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
+const readJson = (path) => dated(JSON.parse(readFileSync(path, "utf8")));
 const jsonFiles = (folder) =>
   readdirSync(folder)
     .filter((name) => name.endsWith(".json"))
@@ -89,6 +118,7 @@ function installer(product) {
     `bundle="$HOME/.vst3/${bundle}"`,
     'mkdir -p "$bundle/Contents/Resources"',
     `printf '%s\\n' '${product.product_id}: a placeholder plug-in of the local run' >"$bundle/Contents/Resources/about.txt"`,
+    "exit 0",
     "",
   ].join("\n");
 }
@@ -96,7 +126,7 @@ function installer(product) {
 const librarySource = { purchase: "purchase", redeem: "coupon", free_claim: "free_claim" };
 
 rmSync(out, { recursive: true, force: true });
-for (const folder of ["catalog/products", "catalog/releases", "catalog/announcements", "catalog/media", "packages"]) {
+for (const folder of ["catalog/products", "catalog/releases", "catalog/announcements", "catalog/media"]) {
   mkdirSync(join(out, folder), { recursive: true });
 }
 
@@ -105,14 +135,39 @@ for (const name of jsonFiles(join(source, "products"))) {
   const product = withMediaImages(readJson(join(source, "products", name)));
   products.set(product.product_id, product);
   writeFileSync(join(out, "catalog/products", name), `${JSON.stringify(product, null, 2)}\n`);
-  const script = installer(product);
-  writeFileSync(join(out, "packages", `${product.product_id}.run`), script);
-  product.package = { size: Buffer.byteLength(script), sha256: sha256(script) };
 }
 
-for (const name of jsonFiles(join(source, "releases"))) {
-  const release = readJson(join(source, "releases", name));
-  const pkg = products.get(release.product_id)?.package;
+const releases = new Map(jsonFiles(join(source, "releases")).map((name) => [name, readJson(join(source, "releases", name))]));
+
+// A product's real size: that of its latest Windows build.
+const realSize = new Map();
+for (const release of [...releases.values()].sort((a, b) => a.published_at.localeCompare(b.published_at))) {
+  for (const artifact of release.artifacts ?? []) {
+    if (artifact.os === "windows") realSize.set(release.product_id, artifact.size_bytes);
+  }
+}
+
+const installers = new Map(
+  [...products.values()].map((product) => [
+    product.product_id,
+    { file: `${product.product_id}.run`, script: installer(product), size: realSize.get(product.product_id) ?? 0 },
+  ]),
+);
+let packages;
+if (options.fullSizePackages) {
+  mkdirSync(options.fullSizePackages, { recursive: true });
+  packages = fullSizePackages(options.fullSizePackages, installers);
+} else {
+  mkdirSync(join(out, "packages"));
+  packages = new Map();
+  for (const [productId, { file, script }] of installers) {
+    writeFileSync(join(out, "packages", file), script);
+    packages.set(productId, { size: Buffer.byteLength(script), sha256: sha256(script) });
+  }
+}
+
+for (const [name, release] of releases) {
+  const pkg = packages.get(release.product_id);
   for (const artifact of release.artifacts ?? []) {
     if (pkg && artifact.os === "windows") {
       artifact.format = "exe";
@@ -138,7 +193,7 @@ const library = account.entitlements
     site_product_slug: products.get(entry.product_id).site_product_slug ?? entry.product_id,
     state: entry.status === "revoked" ? "revoked" : "active",
     source: librarySource[entry.source] ?? "other",
-    granted_at: "2026-10-01T09:00:00Z",
+    granted_at: dated("2026-10-01T09:00:00Z"),
     held: entry.status === "pending_verification",
   }));
 writeFileSync(join(out, "library.json"), `${JSON.stringify(library, null, 2)}\n`);

@@ -1,17 +1,23 @@
-// scripts/run-launcher (make run) starts a display, a session bus, a Secret
-// Service, the dev service and the launcher with its web view processes; a
-// signal to the script must leave none of them behind.
+// scripts/run-launcher (make run) starts a display with a VNC server, a session
+// bus, a Secret Service, the dev service and the launcher with its web view
+// processes: a signal to the script, or a hang-up of make alone, must leave none
+// of them behind; a second run of the same folder is refused. Driven through
+// WebDriver on a machine with no browser, the run signs in through the address
+// it prints, keeps the session over a restart and installs into its own folder.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
+import { remote } from "webdriverio";
+import { commandRecord, freePort, until } from "./harness.mjs";
 
 const buildDir = process.env.HVT_BUILD_DIR;
 const repository = new URL("../../../", import.meta.url).pathname;
+const runLauncher = join(repository, "scripts/run-launcher");
 
 /** Processes whose environment carries the tag, by command name. */
 async function tagged(tag) {
@@ -29,45 +35,73 @@ async function tagged(tag) {
   return found;
 }
 
+/**
+ * The environment of a run in `runDir` with nothing around it: the script starts its own
+ * display, bus and keyring, in a runtime folder of its own (runs side by side would share
+ * the keyring's socket). Every process of the run carries `tag`.
+ */
+function isolatedRun(runDir) {
+  const id = randomUUID();
+  const env = { ...process.env, HARVENTA_RUN_DIR: runDir, HARVENTA_RUN_SMALL_PACKAGES: "1", HVT_RUN_TEST: id };
+  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"]) delete env[name];
+  // make run is started by hand here, not as a step of make test.
+  for (const name of ["MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES"]) delete env[name];
+  return { env, tag: `HVT_RUN_TEST=${id}` };
+}
+
+/** Starts `command` and collects its output. */
+function started(command, args, options) {
+  const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], ...options });
+  const run = { child, output: "" };
+  child.stdout.on("data", (chunk) => (run.output += chunk));
+  child.stderr.on("data", (chunk) => (run.output += chunk));
+  run.ended = new Promise((resolve) => child.once("exit", (code, by) => resolve({ code, by })));
+  return run;
+}
+
+/** How the process ended, or a failure when it is still running after `seconds`. */
+function endedWithin(run, seconds, what) {
+  return Promise.race([
+    run.ended,
+    sleep(seconds * 1000, undefined, { ref: false }).then(() => assert.fail(`${what} still runs after ${seconds} s:\n${run.output}`)),
+  ]);
+}
+
+/** Waits until the run's web view runs; gives the names of the run's processes. */
+async function untilWebView(run, tag) {
+  const deadline = Date.now() + 60_000;
+  for (;;) {
+    const running = await tagged(tag);
+    if (running.includes("WebKitWebProces")) return running;
+    assert.ok(Date.now() < deadline, `the launcher's web view did not start:\n${run.output}`);
+    assert.equal(run.child.exitCode, null, `the run ended early:\n${run.output}`);
+    await sleep(100);
+  }
+}
+
+const SERVICES = ["Xvfb", "x11vnc", "dbus-daemon", "gnome-keyring-d", "harventa-dev-se", "harventa-deskto"];
+
 async function runAndStop(signal) {
-  const tag = `HVT_RUN_TEST=${randomUUID()}`;
   const runDir = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
-  const environment = { ...process.env, HARVENTA_RUN_DIR: runDir, HVT_RUN_TEST: tag.split("=")[1] };
-  // Nothing around it: the script starts its own display, bus and keyring, in a
-  // runtime folder of its own (runs side by side would share the keyring's socket).
-  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"]) delete environment[name];
-  const script = spawn(join(repository, "scripts/run-launcher"), [buildDir], {
-    env: environment,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  script.stdout.on("data", (chunk) => (output += chunk));
-  script.stderr.on("data", (chunk) => (output += chunk));
-  const ended = new Promise((resolve) => script.once("exit", (code, by) => resolve({ code, by })));
+  const { env, tag } = isolatedRun(runDir);
+  const run = started(runLauncher, [buildDir], { env });
   try {
-    const deadline = Date.now() + 30_000;
-    let running = [];
-    while (!running.includes("WebKitWebProces")) {
-      assert.ok(Date.now() < deadline, `the launcher's web view did not start:\n${output}`);
-      assert.equal(script.exitCode, null, `run-launcher ended early:\n${output}`);
-      await sleep(100);
-      running = await tagged(tag);
-    }
-    for (const name of ["Xvfb", "dbus-daemon", "gnome-keyring-d", "harventa-dev-se", "harventa-deskto"]) {
-      assert.ok(running.includes(name), `${name} is not among ${running}`);
-    }
-    script.kill(signal);
-    const end = await ended;
+    const running = await untilWebView(run, tag);
+    for (const name of SERVICES) assert.ok(running.includes(name), `${name} is not among ${running}`);
+    run.child.kill(signal);
+    const end = await run.ended;
     assert.deepEqual(await tagged(tag), [], `left running after ${signal}`);
-    assert.match(output, /^run: stopping$/m);
+    assert.match(run.output, /^run: stopping$/m);
+    assert.match(run.output, /^ {5}viewer at vnc:\/\/127\.0\.0\.1:\d+ \(password \S{8}, kept in /m);
+    assert.match(run.output, /^ {5}from another machine: ssh -L (\d+):127\.0\.0\.1:\1 \S+@\S+, then vnc:/m);
     assert.deepEqual(
-      output.split("\n").filter((line) => line && !line.startsWith("run: ")),
+      run.output.split("\n").filter((line) => line && !/^(run: | {5}\S)/.test(line)),
       [],
       "only the script's own lines",
     );
     return end;
   } finally {
-    if (script.exitCode === null) script.kill("SIGKILL");
+    if (run.child.exitCode === null) run.child.kill("SIGKILL");
     await rm(runDir, { recursive: true, force: true });
   }
 }
@@ -79,5 +113,148 @@ describe("scripts/run-launcher", () => {
       ends.map((end) => end.code),
       [143, 129, 130],
     );
+  });
+
+  it("refuses a second run of the same folder, naming the first, and leaves the first untouched", async () => {
+    const runDir = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
+    const { env, tag } = isolatedRun(runDir);
+    const first = started(runLauncher, [buildDir], { env });
+    let second;
+    try {
+      const running = await untilWebView(first, tag);
+      second = started(runLauncher, [buildDir], { env: isolatedRun(runDir).env });
+      assert.equal((await endedWithin(second, 30, "the second run")).code, 1, second.output);
+      assert.match(
+        second.output,
+        new RegExp(`^run: another run uses ${runDir} \\(pid ${first.child.pid}, started [-0-9]+ [:0-9]+\\); stop it first`),
+      );
+      const still = await tagged(tag);
+      for (const name of running) assert.ok(still.includes(name), `the first run's ${name} ended`);
+      assert.ok((await stat(join(runDir, "logs/launcher.log"))).isFile(), "its logs are kept");
+      first.child.kill("SIGTERM");
+      assert.equal((await first.ended).code, 143);
+    } finally {
+      if (second?.child.exitCode === null) second.child.kill("SIGTERM");
+      if (first.child.exitCode === null) first.child.kill("SIGKILL");
+      await rm(runDir, { recursive: true, force: true });
+    }
+  });
+
+  it("ends every process of the run when make alone gets SIGHUP, as over an ssh session that ends", async () => {
+    const runDir = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
+    const { env, tag } = isolatedRun(runDir);
+    // A session of its own, with make as its leader: the hang-up reaches make alone.
+    const make = started("make", ["--no-print-directory", "run", `RUN_PRESET=${basename(buildDir)}`], {
+      cwd: repository,
+      env,
+      detached: true,
+    });
+    try {
+      await untilWebView(make, tag);
+      process.kill(make.child.pid, "SIGHUP");
+      const end = await endedWithin(make, 30, "make");
+      assert.deepEqual(await tagged(tag), [], "left running after make's hang-up");
+      assert.equal(end.by, "SIGHUP", make.output);
+    } finally {
+      if (make.child.exitCode === null && make.child.signalCode === null) process.kill(-make.child.pid, "SIGKILL");
+      await rm(runDir, { recursive: true, force: true });
+    }
+  });
+});
+
+/** WebKitWebDriver with the environment given, its output collected. */
+async function startDriverWith(env) {
+  const port = await freePort();
+  const driver = started("setpriv", ["--pdeathsig", "TERM", "--", "WebKitWebDriver", `--port=${port}`, "--host=local"], { env });
+  await until("WebKitWebDriver", async () => {
+    assert.equal(driver.child.exitCode, null, `WebKitWebDriver ended:\n${driver.output}`);
+    return fetch(`http://127.0.0.1:${port}/status`).then((answer) => answer.ok, () => false);
+  });
+  driver.port = port;
+  return driver;
+}
+
+/** A WebDriver session on the launcher of a local run (run-launcher as the browser). */
+function runSession(driver) {
+  return remote({
+    hostname: "127.0.0.1",
+    port: driver.port,
+    logLevel: "warn",
+    connectionRetryCount: 0,
+    capabilities: {
+      "wdio:enforceWebDriverClassic": true,
+      "webkitgtk:browserOptions": { binary: runLauncher, args: [buildDir, "--automation"] },
+    },
+  });
+}
+
+describe("a local run on a machine with no browser", () => {
+  it("signs in through the address it prints, keeps the session over a restart and installs into its folder", async () => {
+    const home = await mkdtemp(join(tmpdir(), "hvt-run-home-"));
+    const runDir = join(home, "run");
+    // xdg-open finds no browser here, as on a server.
+    await mkdir(join(home, "bin"));
+    await writeFile(join(home, "bin/xdg-open"), "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    await chmod(join(home, "bin/xdg-open"), 0o755);
+    const tag = `HVT_RUN_TEST=${randomUUID()}`;
+    const env = {
+      ...process.env,
+      HOME: home,
+      PATH: `${join(home, "bin")}:${process.env.PATH}`,
+      HARVENTA_RUN_DIR: runDir,
+      HARVENTA_RUN_SMALL_PACKAGES: "1",
+      HVT_RUN_TEST: tag.split("=")[1],
+    };
+    const driver = await startDriverWith(env);
+    let browser;
+    // The driver leaves its browser running: the run ends as by Ctrl+C, its pid taken from its lock.
+    const endSession = async () => {
+      await browser?.deleteSession().catch(() => {});
+      browser = undefined;
+      const pid = (await readFile(join(runDir, "run.lock"), "utf8")).match(/^pid (\d+),/)?.[1];
+      if (pid) process.kill(Number(pid), "SIGINT");
+      let left = [];
+      await until("the end of the run", async () => {
+        left = (await tagged(tag)).filter((name) => name !== "WebKitWebDriver");
+        return left.length === 0;
+      }).catch((error) => assert.fail(`${error.message}: ${left} left`));
+    };
+    try {
+      browser = await runSession(driver);
+      assert.equal((await commandRecord(browser, "get_session")).state, "signed_out");
+      const signingIn = commandRecord(browser, "sign_in");
+      signingIn.catch(() => {}); // awaited below
+      const address = await until("the printed sign-in address", () =>
+        driver.output.match(/^ {5}(http:\/\/127\.0\.0\.1:\d+\/desktop\/authorize\?\S+)$/m)?.[1],
+      ).catch((error) => assert.fail(`${error.message}:\n${driver.output}`));
+      assert.match(driver.output, /^run: no browser opens here \(xdg-open: exit code 3; BROWSER can name one\)\. To sign in,$/m);
+      assert.doesNotMatch(driver.output, /vnc:/, "a display of its own needs no VNC server");
+      // Any browser of the machine will do: this one approves on the service's page.
+      const approved = await fetch(`${address}&decision=approve`);
+      assert.equal(approved.status, 200);
+      assert.equal((await signingIn).state, "signed_in");
+
+      const task = await commandRecord(browser, "start_download", { product_id: "demo-faro-eq" });
+      await until("the installed plug-in", async () => {
+        const current = (await commandRecord(browser, "list_downloads")).find((listed) => listed.task_id === task.task_id);
+        assert.notEqual(current?.state, "failed", JSON.stringify(current));
+        return current?.state === "completed";
+      });
+      assert.deepEqual(await readdir(join(runDir, "home/.vst3")), ["demo-faro-eq.vst3"]);
+      await endSession();
+
+      // The service refreshes the kept session: the library comes with the new token.
+      browser = await runSession(driver);
+      const library = await commandRecord(browser, "get_library");
+      assert.ok(library.items.some((item) => item.card.product_id === "demo-faro-eq"), JSON.stringify(library));
+      assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
+      await endSession();
+      assert.deepEqual((await readdir(home)).sort(), ["bin", "run"], "nothing outside the run folder");
+    } finally {
+      await endSession().catch(() => {});
+      driver.child.kill("SIGTERM");
+      await driver.ended;
+      await rm(home, { recursive: true, force: true });
+    }
   });
 });

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <variant>
 
 #include "harventa/cloud/api_client.hpp"
+#include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/catalog_service.hpp"
 #include "harventa/cloud/testing/catalog_fixtures.hpp"
 #include "harventa/cloud/testing/catalog_folder.hpp"
@@ -10,7 +13,9 @@
 #include "harventa/cloud/testing/raw_http.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
+#include "harventa/cloud/token_request.hpp"
 #include "harventa/core/hash.hpp"
+#include "harventa/core/platform/file_io.hpp"
 #include "testing/temp_folder.hpp"
 
 namespace harventa::cloud {
@@ -90,6 +95,74 @@ TEST(SiteConfirmation, EscapesTheAddressItShowsInThePage) {
       "&code_challenge_method=S256");
   EXPECT_EQ(page.find("<script>"), std::string::npos) << page;
   EXPECT_NE(page.find("&quot;&gt;&lt;script&gt;"), std::string::npos) << page;
+}
+
+// A site started anew, as the dev service is by each local run.
+struct RestartedSite {
+  test_support::TestService service;
+  test_support::SiteRoutes routes{service};
+  ApiClient client = new_api_client(service.base_url()).value();
+
+  std::expected<TokenSet, OAuthError> refresh(const std::string& token) const {
+    return post_token_form(client,
+                           {{"grant_type", "refresh_token"},
+                            {"client_id", "harventa-launcher"},
+                            {"refresh_token", token}},
+                           0);
+  }
+};
+
+TEST(SiteSignInState, ARestartedSiteAcceptsTheRefreshTokensItKeptAndOnlyThose) {
+  test_support::TempFolder folder;
+  const auto file = folder.path() / "state" / "sign-in.json";
+  std::string first;
+  {
+    RestartedSite site;
+    ASSERT_TRUE(site.routes.keep_sign_in_state(file));
+    const PkcePair pkce = make_pkce_pair().value();
+    const std::string redirect = "http://127.0.0.1:48217/callback";
+    const std::string url =
+        build_authorize_url(site.service.base_url(), redirect, pkce.challenge, "s1").value();
+    const std::string answer =
+        test_support::raw_http_get(site.service.port(), url.substr(site.service.base_url().size()));
+    const std::size_t code_at = answer.find("?code=");
+    ASSERT_NE(code_at, std::string::npos) << answer;
+    const std::string code = answer.substr(code_at + 6, answer.find('&', code_at) - code_at - 6);
+    first =
+        exchange_code(site.client, code, pkce.verifier, redirect, "s1", 0).value().refresh_token;
+  }
+  EXPECT_EQ(std::filesystem::status(file).permissions(), core::kPrivateFileMode);
+
+  std::string second;
+  {
+    RestartedSite site;
+    EXPECT_EQ(site.refresh(first).error().kind, OAuthError::Kind::Refused) << "kept in memory only";
+    ASSERT_TRUE(site.routes.keep_sign_in_state(file));
+    auto refreshed = site.refresh(first);
+    ASSERT_TRUE(refreshed.has_value()) << describe_oauth_error(refreshed.error());
+    second = refreshed->refresh_token;
+  }
+  RestartedSite site;
+  ASSERT_TRUE(site.routes.keep_sign_in_state(file));
+  EXPECT_EQ(site.refresh(first).error().kind, OAuthError::Kind::Refused)
+      << "spent before the restart";
+  EXPECT_TRUE(site.refresh(second).has_value());
+}
+
+TEST(SiteSignInState, RefusesAFileThatHoldsSomethingElse) {
+  test_support::TempFolder folder;
+  const auto file = folder.path() / "sign-in.json";
+  for (const char* text : {"", "[]", "{\"refresh_tokens\":[]}", "{\"refresh_tokens\":{\"t\":1}}"}) {
+    test_support::write_text_file(file, text);
+    test_support::TestService service;
+    test_support::SiteRoutes site(service);
+    const auto kept = site.keep_sign_in_state(file);
+    ASSERT_FALSE(kept.has_value()) << text;
+    EXPECT_TRUE(kept.error().starts_with(file.string() + " is not a sign-in state file ("))
+        << kept.error();
+    EXPECT_TRUE(kept.error().ends_with("); remove it to start with no one signed in"))
+        << kept.error();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "harventa/cloud/download_client.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "harventa/cloud/testing/cloud_routes.hpp"
@@ -287,6 +288,24 @@ TEST_F(DownloadClientTest, ServesAPackagesFolderFromDiskWithRanges) {
                                   partial, keep_going));
   EXPECT_EQ(test_support::read_text_file(partial), bytes);
   EXPECT_EQ(file_requests().back().header("range"), "bytes=123457-");
+}
+
+// Whatever the machine's load, a paced answer cannot come faster than its rate.
+TEST_F(DownloadClientTest, PacesAPackageFromDiskAtTheSitesDownloadRate) {
+  const std::filesystem::path packages = folder / "packages";
+  std::filesystem::create_directory(packages);
+  std::ofstream(packages / "disk-pkg.bin", std::ios::binary) << bytes;
+  test_support::serve_packages_folder(site, packages);
+  site.set_download_rate(4'000'000);
+  auto anonymous = new_download_client(new_api_client(service.base_url()).value()).value();
+  const auto grant =
+      authorize_download(anonymous, {"disk-pkg", "1.0.0", core::Os::windows, core::Arch::x64})
+          .value();
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(download_with_grant(anonymous, grant, partial, [](std::uint64_t) { return true; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  EXPECT_EQ(test_support::read_text_file(partial), bytes);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // run locally against it. With --packages, every file of that folder is a
 // package open to everyone, its product id the file name without extension;
 // --library names a JSON array of the signed-in account's library items;
-// --confirm-sign-in makes the authorize page ask before it approves.
+// --confirm-sign-in makes the authorize page ask before it approves;
+// --sign-in-state FILE keeps the issued refresh tokens in FILE, so that a
+// restarted service keeps its customers signed in; --download-rate N sends
+// package files at about N bytes a second.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -25,8 +28,10 @@ int main(int argc, char** argv) {
   std::string folder;
   std::string packages;
   std::string library;
+  std::string sign_in_state;
   bool confirm_sign_in = false;
   unsigned long port = 8787;
+  unsigned long long download_rate = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument == "--port" && i + 1 < argc) {
@@ -35,6 +40,10 @@ int main(int argc, char** argv) {
       packages = argv[++i];
     } else if (argument == "--library" && i + 1 < argc) {
       library = argv[++i];
+    } else if (argument == "--download-rate" && i + 1 < argc) {
+      download_rate = std::strtoull(argv[++i], nullptr, 10);
+    } else if (argument == "--sign-in-state" && i + 1 < argc) {
+      sign_in_state = argv[++i];
     } else if (argument == "--confirm-sign-in") {
       confirm_sign_in = true;
     } else if (folder.empty() && !argument.starts_with("-")) {
@@ -46,7 +55,8 @@ int main(int argc, char** argv) {
   }
   if (folder.empty() || port > 65535) {
     std::cerr << "usage: harventa-dev-service <catalog folder> [--port N] [--packages DIR]"
-                 " [--library FILE] [--confirm-sign-in]\n";
+                 " [--library FILE] [--confirm-sign-in] [--sign-in-state FILE]"
+                 " [--download-rate BYTES_PER_SECOND]\n";
     return 2;
   }
 
@@ -62,6 +72,13 @@ int main(int argc, char** argv) {
     CloudRoutes routes(service);
     SiteRoutes site(service);
     if (confirm_sign_in) site.set_authorize_outcome(AuthorizeOutcome::Confirm);
+    site.set_download_rate(download_rate);
+    if (!sign_in_state.empty()) {
+      if (auto kept = site.keep_sign_in_state(sign_in_state); !kept) {
+        std::cerr << "harventa-dev-service: " << kept.error() << "\n";
+        return 1;
+      }
+    }
     if (!library.empty()) {
       std::ifstream in(library);
       std::ostringstream items;

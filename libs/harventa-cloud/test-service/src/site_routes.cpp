@@ -1,13 +1,16 @@
 #include "harventa/cloud/testing/site_routes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/cloud/authorize_request.hpp"
 #include "harventa/cloud/form_encoding.hpp"
+#include "harventa/cloud/testing/sign_in_state_file.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/json.hpp"
 
@@ -127,6 +130,11 @@ void SiteRoutes::set_expires_in(std::uint64_t seconds) {
   expires_in_ = seconds;
 }
 
+void SiteRoutes::set_download_rate(std::uint64_t bytes_per_second) {
+  std::lock_guard lock(mutex_);
+  download_rate_ = bytes_per_second;
+}
+
 void SiteRoutes::set_library_items(std::string items_json) {
   std::lock_guard lock(mutex_);
   library_items_ = std::move(items_json);
@@ -149,6 +157,23 @@ void SiteRoutes::add_package(SitePackage package) {
 SitePackage& SiteRoutes::package(const std::string& product_id) {
   std::lock_guard lock(mutex_);
   return packages_.at(product_id);
+}
+
+std::expected<void, std::string> SiteRoutes::keep_sign_in_state(std::filesystem::path file) {
+  auto tokens = read_sign_in_state(file);
+  if (!tokens) return std::unexpected(tokens.error());
+  std::lock_guard lock(mutex_);
+  refresh_tokens_ = std::move(*tokens);
+  state_file_ = std::move(file);
+  return {};
+}
+
+void SiteRoutes::save_sign_in_state() {
+  if (state_file_.empty()) return;
+  // The tokens stay valid in memory; only the next start would not know them.
+  if (auto saved = write_sign_in_state(state_file_, refresh_tokens_); !saved) {
+    std::cerr << "test site: sign-in state not kept: " << saved.error() << "\n";
+  }
 }
 
 std::string SiteRoutes::issue_access_token() {
@@ -226,6 +251,7 @@ TestResponse SiteRoutes::issue_tokens(const std::string& account_id) {
   const std::string access = new_access_token(account_id);
   const std::string refresh = std::string(kRefreshTokenPrefix) + random_text(32);
   refresh_tokens_[refresh] = account_id;
+  save_sign_in_state();
   core::Json body = core::Json::object();
   body["access_token"] = access;
   body["token_type"] = "Bearer";
@@ -266,7 +292,7 @@ TestResponse SiteRoutes::token(const TestRequest& request) {
 
 TestResponse SiteRoutes::logout(const TestRequest& request) {
   std::lock_guard lock(mutex_);
-  refresh_tokens_.erase(form(request, "refresh_token"));
+  if (refresh_tokens_.erase(form(request, "refresh_token")) > 0) save_sign_in_state();
   return status_only(204);
 }
 
@@ -360,6 +386,11 @@ TestResponse SiteRoutes::download(const TestRequest& request) {
   if (package.wrong_bytes) {
     if (!response.body.empty()) response.body[0] = static_cast<char>(~response.body[0]);
     package.wrong_bytes = false;
+  }
+  if (download_rate_ > 0) {
+    // A twentieth of a second's worth at a time.
+    response.fault.drip_bytes = std::max<std::size_t>(download_rate_ / 20, 1);
+    response.fault.drip_pause = std::chrono::milliseconds(50);
   }
   if (package.cut_after) {
     response.fault.close_after = package.cut_after;

@@ -125,23 +125,28 @@ std::optional<TestRequest> read_request(int fd) {
 
 // Streams the slice, up to `limit` bytes of it (send, not sendfile, so that a
 // closed peer never raises SIGPIPE).
-void send_file_slice(int fd, const FileSlice& slice, std::optional<std::size_t> limit) {
+// Sends the stretch of the file in pieces of `piece` bytes (0: as it reads
+// them), calling `before_piece` first for each; false when the sending stops.
+bool send_file_slice(int fd, const FileSlice& slice, std::optional<std::size_t> limit,
+                     std::size_t piece, const std::function<bool()>& before_piece) {
   const int file = ::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return;
-  std::vector<char> buffer(1 << 20);
+  if (file < 0) return false;
+  std::vector<char> buffer(piece == 0 ? std::size_t{1} << 20 : piece);
   std::uint64_t offset = slice.offset;
   std::uint64_t left = limit ? std::min<std::uint64_t>(*limit, slice.length) : slice.length;
   while (left > 0) {
     const ssize_t got = ::pread(file, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
                                 static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || !send_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+    if (got <= 0 || !before_piece() ||
+        !send_all(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
       break;
     }
     offset += static_cast<std::uint64_t>(got);
     left -= static_cast<std::uint64_t>(got);
   }
   ::close(file);
+  return left == 0;
 }
 
 TestResponse not_found() {
@@ -333,8 +338,9 @@ bool TestService::send_response(int fd, const TestResponse& response) {
   if (!send_all(fd, head)) return false;
 
   if (response.file_body) {
-    send_file_slice(fd, *response.file_body, fault.close_after);
-    return keep_open;
+    const bool sent = send_file_slice(fd, *response.file_body, fault.close_after, fault.drip_bytes,
+                                      [&] { return pause_for(fault.drip_pause); });
+    return sent && keep_open;
   }
   std::string_view body = response.body;
   if (fault.close_after) body = body.substr(0, *fault.close_after);

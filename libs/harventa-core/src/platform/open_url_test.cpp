@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -81,19 +82,40 @@ TEST_F(OpenUrl, RefusesOtherAddressesAndStartsNothing) {
   }
 }
 
-TEST_F(OpenUrl, ReportsAFailingOrMissingOpener) {
-  {
-    XdgOpenStub stub(4, watched_fd_);
-    const auto opened = platform_.open_url("https://harventa.example/");
+// Each failure is also one line on standard error with the reason, never the address.
+TEST_F(OpenUrl, ReportsAFailingOrMissingOpenerAndLogsTheReason) {
+  const std::string url = "https://harventa.example/p?state=abc";
+  struct Case {
+    int exit_code;  // -1: no xdg-open on PATH
+    std::string error;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {4, "xdg-open failed: exit code 4",
+       "[harventa] the browser cannot be opened: xdg-open failed: exit code 4\n"},
+      {3, "xdg-open failed: exit code 3",
+       "[harventa] the browser cannot be opened: xdg-open failed: exit code 3 (no browser found; "
+       "outside a desktop, BROWSER names one)\n"},
+      {-1, "xdg-open failed: cannot start: No such file or directory",
+       "[harventa] the browser cannot be opened: xdg-open failed: cannot start: No such file or "
+       "directory\n"},
+  };
+  for (const Case& c : cases) {
+    std::optional<XdgOpenStub> stub;
+    TempFolder empty;
+    std::optional<ScopedEnv> path;
+    if (c.exit_code >= 0) {
+      stub.emplace(c.exit_code, watched_fd_);
+    } else {
+      path.emplace("PATH", empty.path().string());
+    }
+    testing::internal::CaptureStderr();
+    const auto opened = platform_.open_url(url);
+    const std::string logged = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(opened.has_value());
-    EXPECT_EQ(describe_platform_error(opened.error()), "xdg-open failed: exit code 4");
+    EXPECT_EQ(describe_platform_error(opened.error()), c.error);
+    EXPECT_EQ(logged, c.logged);
   }
-  TempFolder empty;
-  const ScopedEnv path("PATH", empty.path().string());
-  const auto opened = platform_.open_url("https://harventa.example/");
-  ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(describe_platform_error(opened.error()),
-            "xdg-open failed: cannot start: No such file or directory");
 }
 
 // An opener that keeps running (a browser in the foreground) counts as opened

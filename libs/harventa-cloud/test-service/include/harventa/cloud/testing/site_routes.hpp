@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -50,6 +51,12 @@ class SiteRoutes {
   void set_library_items(std::string items_json);  // a JSON array
   void add_package(SitePackage package);
   SitePackage& package(const std::string& product_id);
+  // Accepts the refresh tokens kept in the file (read_sign_in_state) and keeps
+  // every change to them there from now on, so a restart keeps the sessions.
+  std::expected<void, std::string> keep_sign_in_state(std::filesystem::path file);
+  // Sends package files at about this many bytes a second, as over a real
+  // connection (0: as fast as it can).
+  void set_download_rate(std::uint64_t bytes_per_second);
 
   // An access token of the account, as a completed sign-in gives one.
   std::string issue_access_token();
@@ -78,15 +85,18 @@ class SiteRoutes {
   TestResponse issue_tokens(const std::string& account_id);
   std::string new_access_token(const std::string& account_id);  // the caller holds mutex_
   std::optional<std::string> bearer_account(const TestRequest& request) const;
+  void save_sign_in_state();  // the caller holds mutex_
 
   mutable std::mutex mutex_;
   SiteAccount account_{"0f8fad5b-d9cb-469f-a165-70867728950e", "customer@example.com"};
   AuthorizeOutcome outcome_ = AuthorizeOutcome::Approve;
   std::uint64_t expires_in_ = 3600;
+  std::uint64_t download_rate_ = 0;
   std::string library_items_ = "[]";
   std::map<std::string, PendingCode> codes_;
   std::vector<std::string> granted_codes_;
   std::map<std::string, std::string> refresh_tokens_;  // token → account id
+  std::filesystem::path state_file_;                   // empty: kept in memory only
   std::map<std::string, std::string> access_tokens_;   // token → account id
   std::map<std::string, SitePackage> packages_;
   std::map<std::string, Grant> grants_;
