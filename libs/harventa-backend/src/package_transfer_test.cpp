@@ -118,6 +118,24 @@ TEST_F(PackageTransferTest, CancelClosesAStalledTransferAndRemovesItsPartialFile
   EXPECT_FALSE(fs::exists(partial()));
 }
 
+// The old worker of a paused and resumed job ends with a failure of its own
+// (a grant refused after the pause); the job the customer resumed stays
+// queued and runs again.
+TEST_F(PackageTransferTest, AWorkerThatWasStoppedLeavesTheResumedJobAlone) {
+  cloud::test_support::TestResponse refused;
+  refused.status = 503;
+  refused.fault.head_delay = std::chrono::milliseconds(500);
+  service.script("/v1/downloads/authorize", refused);
+  const auto started = engine().start(request_for("comp", package));
+  ASSERT_EQ(engine().pause(started.task_id)->state, DownloadState::paused);
+  ASSERT_EQ(engine().resume(started.task_id)->state, DownloadState::queued);
+
+  const auto ended = wait_until_ended(started.task_id);
+  ASSERT_EQ(ended.state, DownloadState::completed) << core::enum_name(ended.state);
+  EXPECT_EQ(authorize_requests(), 2u);
+  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
+}
+
 TEST_F(PackageTransferTest, CancelRemovesTheJobAtOnceAndItsPartialFileWhenTheWorkerEnds) {
   const auto running = start_throttled(800);
   EXPECT_TRUE(engine().cancel(running.task_id));
