@@ -56,7 +56,9 @@ DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads dow
     demo_clock_ = *core::parse_rfc3339_utc(kDemoInstant);
   }
 
-  if (auto patch = settings_.read_file()) (void)update_settings(*patch);
+  if (auto loaded = settings_.load_file(); loaded && loaded->bandwidth_limit_kbps) {
+    downloads_->set_transfer_limit(*loaded->bandwidth_limit_kbps);
+  }
   refresh_catalog_state();
   sync_account_session();
 }

@@ -192,5 +192,18 @@ TEST(Settings, ChannelBandwidthAndMotionSurviveARestartAndReachTheQueue) {
   EXPECT_EQ(download_speed(restarted), 41'943'040u);
 }
 
+TEST(Settings, AChangeThatCannotBeSavedIsRefusedAndReachesNothing) {
+  TempFolder folder;
+  write_text_file(folder.path() / "not-a-folder", "");
+  auto backend = test_support::simulated_backend(
+      {.settings_path = folder.path() / "not-a-folder" / "settings.json"});
+  const core::Settings before = backend->get_settings();
+  EXPECT_EQ(refusal(backend->update_settings(
+                {.channel = core::ChannelPreference::beta, .bandwidth_limit_kbps = 500})),
+            refused(IpcErrorCode::internal));
+  EXPECT_EQ(backend->get_settings(), before);
+  EXPECT_EQ(download_speed(backend), 41'943'040u);
+}
+
 }  // namespace
 }  // namespace harventa::backend
