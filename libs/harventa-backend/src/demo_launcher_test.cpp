@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "harventa/testing/files.hpp"
 #include "testing/backend_fixture.hpp"
 
@@ -119,6 +121,33 @@ TEST(BackendInstallsFile, CompletedPackagesAreWrittenInIdOrder) {
 
   auto restarted = test_support::backend_with_packages({.installs_path = path});
   EXPECT_EQ(restarted->get_product_actions("demo-gelo-limiter")->installed_version, "1.0.0");
+}
+
+// Whatever happens to the file while the launcher runs, the next command
+// writes it again.
+TEST(BackendInstallsFile, AFileDamagedOrRemovedWhileRunningIsWrittenAgain) {
+  TempFolder folder;
+  auto path = folder.path() / "installs.json";
+  auto backend = test_support::backend_with_packages({.installs_path = path});
+  backend.engine->completions = {{"demo-gelo-limiter", core::parse_strict_semver("1.0.0").value()}};
+  backend->list_downloads();
+  const std::string saved = read_text_file(path).value();
+
+  const auto same_size_older = [&] {
+    const auto modified = std::filesystem::last_write_time(path);
+    write_text_file(path, std::string(saved.size(), ' '));
+    std::filesystem::last_write_time(path, modified - std::chrono::hours(1));
+  };
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"removed", [&] { std::filesystem::remove(path); }},
+      {"cut short", [&] { write_text_file(path, saved.substr(0, 5)); }},
+      {"overwritten with as many bytes and an older time", same_size_older},
+  };
+  for (const auto& [name, damage] : damages) {
+    damage();
+    backend->list_downloads();
+    EXPECT_EQ(read_text_file(path), saved) << name;
+  }
 }
 
 TEST(BackendInstallsFile, IsNeverWrittenBySimulatedDownloads) {

@@ -51,6 +51,7 @@ std::string encode_installs_file(const InstalledVersions& installs) {
 }
 
 InstalledVersions InstallsFile::load() {
+  std::lock_guard lock(mutex_);
   std::error_code error;
   if (!std::filesystem::exists(path_, error) && !error) return {};
   auto entries = read_entries(path_);
@@ -69,18 +70,32 @@ InstalledVersions InstallsFile::load() {
     }
     return {};
   }
-  InstalledVersions installs;
   for (const auto& [product_id, text] : *entries) {
-    if (auto version = core::parse_strict_semver(text)) installs.emplace(product_id, *version);
+    if (auto version = core::parse_strict_semver(text)) installs_.emplace(product_id, *version);
   }
-  return installs;
+  return installs_;
 }
 
-void InstallsFile::save(const InstalledVersions& installs) {
+void InstallsFile::record(const std::string& product_id, const core::SemanticVersion& version) {
+  std::lock_guard lock(mutex_);
+  const auto [entry, added] = installs_.try_emplace(product_id, version);
+  if (!added && entry->second == version) return;
+  entry->second = version;
+  write();
+}
+
+void InstallsFile::keep_written() {
+  std::lock_guard lock(mutex_);
+  if (!written_ || core::file_stamp(path_) != written_) write();
+}
+
+void InstallsFile::write() {
   if (!writable_) return;
-  std::string text = encode_installs_file(installs);
-  if (written_ == text) return;
-  if (core::write_file_replacing(path_, text)) written_ = std::move(text);
+  if (core::write_file_replacing(path_, encode_installs_file(installs_))) {
+    written_ = core::file_stamp(path_);
+  } else {
+    written_.reset();
+  }
 }
 
 }  // namespace harventa::backend

@@ -306,15 +306,23 @@ void PackageRun::finish(const JobOutcome& outcome) {
   }
   // A job that was paused or cancelled meanwhile is the customer's to
   // decide, whatever this run ended with: a paused and resumed job runs again.
+  core::CompletionListener listener;
   if (PackageJob* listed = board_.find(job_.task_id); owns(listed)) {
     if (outcome.kind == JobOutcome::Kind::completed) {
       listed->state = DownloadState::completed;
       listed->bytes_done = listed->bytes_total;
+      listener = board_.on_completed;
     } else if (outcome.kind == JobOutcome::Kind::failed) {
       listed->state = DownloadState::failed;
       listed->error = outcome.error;
     }
     listed->speed = 0;
+  }
+  if (listener) {
+    // Outside the list's lock: the listener saves the install to disk.
+    lock.unlock();
+    listener({job_.product_id, job_.version});
+    lock.lock();
   }
   board_.live_workers.erase(job_.task_id);
   board_.worker_ended.notify_all();

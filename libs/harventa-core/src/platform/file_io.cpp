@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -113,6 +114,16 @@ std::expected<void, std::error_code> write_file_replacing(const std::filesystem:
   UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
   return {};
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{.device = static_cast<std::uint64_t>(info.st_dev),
+                   .inode = static_cast<std::uint64_t>(info.st_ino),
+                   .size = static_cast<std::uint64_t>(info.st_size),
+                   .modified_seconds = info.st_mtim.tv_sec,
+                   .modified_nanoseconds = info.st_mtim.tv_nsec};
 }
 
 void remove_stale_temporary_files(const std::filesystem::path& folder) {
