@@ -30,12 +30,12 @@ std::filesystem::path aside_path(const std::filesystem::path& path) {
 
 std::expected<std::map<std::string, std::string>, std::string> parse_installs_file(
     std::string_view text) {
-  // The plain reader, unlike the strict one, lets a later duplicate key win.
-  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-  if (document.is_discarded()) return std::unexpected("not one JSON document");
-  if (!document.is_object()) return std::unexpected("not a JSON object");
+  // A product id given twice keeps its later version.
+  auto document = core::read_json_strict(text, [](int, std::string_view) { return true; });
+  if (!document) return std::unexpected(std::move(document.error()));
+  if (!document->is_object()) return std::unexpected("not a JSON object");
   std::map<std::string, std::string> entries;
-  for (const auto& [product_id, version] : document.items()) {
+  for (const auto& [product_id, version] : document->items()) {
     if (!version.is_string())
       return std::unexpected("the version of " + product_id + " is not a string");
     entries.emplace(product_id, version.get<std::string>());

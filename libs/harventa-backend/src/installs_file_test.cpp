@@ -18,7 +18,8 @@ core::SemanticVersion version(std::string_view text) {
 TEST(InstallsFileText, ReadsOneObjectOfStrings) {
   EXPECT_EQ(parse_installs_file(" {\"b\": \"1.0.0\", \"a\": \"2.0.1\", \"b\": \"3.0.0\"}\r\n\t"),
             (std::map<std::string, std::string>{{"a", "2.0.1"}, {"b", "3.0.0"}}));
-  for (std::string_view broken : {"{} x", "{\"a\": 1}", "[\"a\"]", "{\"a\": \"1.0.0\"", ""}) {
+  for (std::string_view broken : {"{} x", "{\"a\": 1}", "[\"a\"]", "{\"a\": \"1.0.0\"", "",
+                                  "\xEF\xBB\xBF{\"a\": \"1.0.0\"}"}) {
     EXPECT_FALSE(parse_installs_file(broken)) << broken;
   }
 }

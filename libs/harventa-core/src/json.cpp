@@ -23,7 +23,8 @@ std::string write_json_pretty(const Json& value) {
   return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
-std::expected<Json, std::string> read_json_strict(std::string_view text) {
+std::expected<Json, std::string> read_json_strict(std::string_view text,
+                                                  const RepeatableKey& repeatable) {
   // The parser would skip a byte-order mark; only white space may surround the value.
   if (text.starts_with(kByteOrderMark)) {
     return std::unexpected("byte-order mark before the document");
@@ -42,12 +43,14 @@ std::expected<Json, std::string> read_json_strict(std::string_view text) {
       case Json::parse_event_t::object_end:
         if (!open_objects.empty()) open_objects.pop_back();
         break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() &&
-            !open_objects.back().insert(parsed.get<std::string>()).second && !duplicate) {
-          duplicate = parsed.get<std::string>();
+      case Json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (!open_objects.empty() && !open_objects.back().insert(key).second && !duplicate &&
+            !(repeatable && repeatable(depth, key))) {
+          duplicate = key;
         }
         break;
+      }
       default:
         break;
     }
