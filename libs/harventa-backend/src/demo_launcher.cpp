@@ -37,8 +37,15 @@ DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads dow
       account_mode_(config.account_mode) {
   InstalledVersions from_file;
   if (config.installs_path) {
-    installs_file_.emplace(*config.installs_path);
+    installs_file_ = std::make_shared<InstallsFile>(*config.installs_path);
     from_file = installs_file_->load();
+    if (package_engine_) {
+      // Saved as soon as it completes: the launcher may be closed before the next command.
+      downloads_->set_completion_listener(
+          [installs = installs_file_](const core::CompletedDownload& done) {
+            installs->record(done.product_id, done.version);
+          });
+    }
   }
   if (account_mode_ == AccountMode::demo) installed_ = dataset_.installed;
   for (const auto& [product_id, version] : from_file) {
@@ -56,7 +63,9 @@ DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads dow
     demo_clock_ = *core::parse_rfc3339_utc(kDemoInstant);
   }
 
-  if (auto patch = settings_.read_file()) (void)update_settings(*patch);
+  if (auto loaded = settings_.load_file(); loaded && loaded->bandwidth_limit_kbps) {
+    downloads_->set_transfer_limit(*loaded->bandwidth_limit_kbps);
+  }
   refresh_catalog_state();
   sync_account_session();
 }

@@ -172,8 +172,8 @@ class DemoLauncher final : public LauncherBackend {
   std::unique_ptr<core::DownloadEngine> downloads_;
   bool package_engine_ = false;
   std::set<std::string> package_installs_;
-  std::optional<InstallsFile> installs_file_;
-  core::UtcTimestamp demo_clock_;  // the present of the pages
+  std::shared_ptr<InstallsFile> installs_file_;  // shared with the download workers
+  core::UtcTimestamp demo_clock_;                // the present of the pages
 
   std::optional<std::uint64_t> library_fetched_at_;
   UserSettings settings_;

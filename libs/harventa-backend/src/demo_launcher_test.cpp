@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "harventa/testing/files.hpp"
 #include "testing/backend_fixture.hpp"
 
@@ -121,6 +123,33 @@ TEST(BackendInstallsFile, CompletedPackagesAreWrittenInIdOrder) {
   EXPECT_EQ(restarted->get_product_actions("demo-gelo-limiter")->installed_version, "1.0.0");
 }
 
+// Whatever happens to the file while the launcher runs, the next command
+// writes it again.
+TEST(BackendInstallsFile, AFileDamagedOrRemovedWhileRunningIsWrittenAgain) {
+  TempFolder folder;
+  auto path = folder.path() / "installs.json";
+  auto backend = test_support::backend_with_packages({.installs_path = path});
+  backend.engine->completions = {{"demo-gelo-limiter", core::parse_strict_semver("1.0.0").value()}};
+  backend->list_downloads();
+  const std::string saved = read_text_file(path).value();
+
+  const auto same_size_older = [&] {
+    const auto modified = std::filesystem::last_write_time(path);
+    write_text_file(path, std::string(saved.size(), ' '));
+    std::filesystem::last_write_time(path, modified - std::chrono::hours(1));
+  };
+  const std::pair<const char*, std::function<void()>> damages[] = {
+      {"removed", [&] { std::filesystem::remove(path); }},
+      {"cut short", [&] { write_text_file(path, saved.substr(0, 5)); }},
+      {"overwritten with as many bytes and an older time", same_size_older},
+  };
+  for (const auto& [name, damage] : damages) {
+    damage();
+    backend->list_downloads();
+    EXPECT_EQ(read_text_file(path), saved) << name;
+  }
+}
+
 TEST(BackendInstallsFile, IsNeverWrittenBySimulatedDownloads) {
   TempFolder folder;
   auto path = folder.path() / "installs.json";
@@ -190,6 +219,19 @@ TEST(Settings, ChannelBandwidthAndMotionSurviveARestartAndReachTheQueue) {
   EXPECT_EQ(download_speed(restarted), 1'250'000'000u);
   restarted->update_settings({.bandwidth_limit_kbps = 0});
   EXPECT_EQ(download_speed(restarted), 41'943'040u);
+}
+
+TEST(Settings, AChangeThatCannotBeSavedIsRefusedAndReachesNothing) {
+  TempFolder folder;
+  write_text_file(folder.path() / "not-a-folder", "");
+  auto backend = test_support::simulated_backend(
+      {.settings_path = folder.path() / "not-a-folder" / "settings.json"});
+  const core::Settings before = backend->get_settings();
+  EXPECT_EQ(refusal(backend->update_settings(
+                {.channel = core::ChannelPreference::beta, .bandwidth_limit_kbps = 500})),
+            refused(IpcErrorCode::internal));
+  EXPECT_EQ(backend->get_settings(), before);
+  EXPECT_EQ(download_speed(backend), 41'943'040u);
 }
 
 }  // namespace

@@ -30,12 +30,12 @@ std::filesystem::path aside_path(const std::filesystem::path& path) {
 
 std::expected<std::map<std::string, std::string>, std::string> parse_installs_file(
     std::string_view text) {
-  // The plain reader, unlike the strict one, lets a later duplicate key win.
-  nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-  if (document.is_discarded()) return std::unexpected("not one JSON document");
-  if (!document.is_object()) return std::unexpected("not a JSON object");
+  // A product id given twice keeps its later version.
+  auto document = core::read_json_strict(text, [](int, std::string_view) { return true; });
+  if (!document) return std::unexpected(std::move(document.error()));
+  if (!document->is_object()) return std::unexpected("not a JSON object");
   std::map<std::string, std::string> entries;
-  for (const auto& [product_id, version] : document.items()) {
+  for (const auto& [product_id, version] : document->items()) {
     if (!version.is_string())
       return std::unexpected("the version of " + product_id + " is not a string");
     entries.emplace(product_id, version.get<std::string>());
@@ -51,6 +51,7 @@ std::string encode_installs_file(const InstalledVersions& installs) {
 }
 
 InstalledVersions InstallsFile::load() {
+  std::lock_guard lock(mutex_);
   std::error_code error;
   if (!std::filesystem::exists(path_, error) && !error) return {};
   auto entries = read_entries(path_);
@@ -69,18 +70,32 @@ InstalledVersions InstallsFile::load() {
     }
     return {};
   }
-  InstalledVersions installs;
   for (const auto& [product_id, text] : *entries) {
-    if (auto version = core::parse_strict_semver(text)) installs.emplace(product_id, *version);
+    if (auto version = core::parse_strict_semver(text)) installs_.emplace(product_id, *version);
   }
-  return installs;
+  return installs_;
 }
 
-void InstallsFile::save(const InstalledVersions& installs) {
+void InstallsFile::record(const std::string& product_id, const core::SemanticVersion& version) {
+  std::lock_guard lock(mutex_);
+  const auto [entry, added] = installs_.try_emplace(product_id, version);
+  if (!added && entry->second == version) return;
+  entry->second = version;
+  write();
+}
+
+void InstallsFile::keep_written() {
+  std::lock_guard lock(mutex_);
+  if (!written_ || core::file_stamp(path_) != written_) write();
+}
+
+void InstallsFile::write() {
   if (!writable_) return;
-  std::string text = encode_installs_file(installs);
-  if (written_ == text) return;
-  if (core::write_file_replacing(path_, text)) written_ = std::move(text);
+  if (core::write_file_replacing(path_, encode_installs_file(installs_))) {
+    written_ = core::file_stamp(path_);
+  } else {
+    written_.reset();
+  }
 }
 
 }  // namespace harventa::backend

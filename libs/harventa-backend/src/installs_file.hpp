@@ -3,10 +3,12 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/version.hpp"
 
 // installs.json: the products that real package downloads installed, with
@@ -23,23 +25,35 @@ std::expected<std::map<std::string, std::string>, std::string> parse_installs_fi
 // Two-space indented, keys in byte order, no final line break; "{}" when empty.
 std::string encode_installs_file(const InstalledVersions& installs);
 
+// The installs that the file keeps, and the file. Safe to use from several
+// threads: download workers record their installs as they complete.
 class InstallsFile {
  public:
   explicit InstallsFile(std::filesystem::path path) : path_(std::move(path)) {}
 
-  // The file's entries whose version is a strict semantic version. No file
-  // gives none. A file that cannot be read or parsed is moved aside, never
-  // overwritten, and reported on standard error.
+  // The file's entries whose version is a strict semantic version, which the
+  // file keeps from then on. No file gives none. A file that cannot be read
+  // or parsed is moved aside, never overwritten, and reported on standard
+  // error.
   InstalledVersions load();
 
-  // Replaces the file through a renamed temporary file when its content would
-  // change; a failure is retried by the next call.
-  void save(const InstalledVersions& installs);
+  // Keeps the product at this version and writes the file at once.
+  void record(const std::string& product_id, const core::SemanticVersion& version);
+
+  // Writes the file again unless it is the one written last: a missing file,
+  // one replaced or changed since (identity, size or modification time), and
+  // a failed write are written again.
+  void keep_written();
 
  private:
-  std::filesystem::path path_;
-  std::optional<std::string> written_;
-  bool writable_ = true;  // false when a damaged file could not be moved aside
+  // Replaces the file through a renamed temporary file; the caller holds mutex_.
+  void write();
+
+  const std::filesystem::path path_;
+  std::mutex mutex_;  // guards what follows
+  InstalledVersions installs_;
+  std::optional<core::FileStamp> written_;  // the file as written last
+  bool writable_ = true;                    // false when a damaged file could not be moved aside
 };
 
 }  // namespace harventa::backend

@@ -18,7 +18,8 @@ core::SemanticVersion version(std::string_view text) {
 TEST(InstallsFileText, ReadsOneObjectOfStrings) {
   EXPECT_EQ(parse_installs_file(" {\"b\": \"1.0.0\", \"a\": \"2.0.1\", \"b\": \"3.0.0\"}\r\n\t"),
             (std::map<std::string, std::string>{{"a", "2.0.1"}, {"b", "3.0.0"}}));
-  for (std::string_view broken : {"{} x", "{\"a\": 1}", "[\"a\"]", "{\"a\": \"1.0.0\"", ""}) {
+  for (std::string_view broken : {"{} x", "{\"a\": 1}", "[\"a\"]", "{\"a\": \"1.0.0\"", "",
+                                  "\xEF\xBB\xBF{\"a\": \"1.0.0\"}"}) {
     EXPECT_FALSE(parse_installs_file(broken)) << broken;
   }
 }
@@ -29,7 +30,7 @@ TEST(InstallsFileText, IsWrittenSortedAndIndented) {
             "{\n  \"a\": \"2.0.1\",\n  \"b\": \"0.9.0-beta.2\"\n}");
 }
 
-TEST(InstallsFile, LoadsStrictVersionsOnlyAndWritesOnlyWhatChanged) {
+TEST(InstallsFile, LoadsStrictVersionsOnlyAndWritesWhenItsContentOrTheFileChanged) {
   TempFolder folder;
   auto path = folder.path() / "installs.json";
   InstallsFile missing(path);
@@ -40,14 +41,20 @@ TEST(InstallsFile, LoadsStrictVersionsOnlyAndWritesOnlyWhatChanged) {
   InstallsFile file(path);
   EXPECT_EQ(file.load(),
             (InstalledVersions{{"good", version("2.0.1")}, {"pre", version("0.9.0-beta.2")}}));
+  file.keep_written();
+  EXPECT_EQ(read_text_file(path), "{\n  \"good\": \"2.0.1\",\n  \"pre\": \"0.9.0-beta.2\"\n}");
 
-  file.save({{"good", version("2.0.1")}});
-  EXPECT_EQ(read_text_file(path), "{\n  \"good\": \"2.0.1\"\n}");
+  file.record("good", version("2.1.0"));
+  const std::string saved = "{\n  \"good\": \"2.1.0\",\n  \"pre\": \"0.9.0-beta.2\"\n}";
+  EXPECT_EQ(read_text_file(path), saved);
+  const auto written = core::file_stamp(path);
+  file.record("good", version("2.1.0"));
+  file.keep_written();
+  EXPECT_EQ(core::file_stamp(path), written) << "the file as written is not written again";
+
   std::filesystem::remove(path);
-  file.save({{"good", version("2.0.1")}});
-  EXPECT_FALSE(std::filesystem::exists(path)) << "unchanged content is not written again";
-  file.save({});
-  EXPECT_EQ(read_text_file(path), "{}");
+  file.keep_written();
+  EXPECT_EQ(read_text_file(path), saved);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
       << "no temporary file is left behind";
 }
@@ -62,7 +69,7 @@ TEST(InstallsFile, DamagedFileIsKeptAsideAndReported) {
   std::string report = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(report.starts_with("[harventa] installs file not readable, kept as ")) << report;
 
-  file.save({});
+  file.keep_written();
   EXPECT_EQ(read_text_file(path), "{}");
   std::vector<std::filesystem::path> aside;
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {

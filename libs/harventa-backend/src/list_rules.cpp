@@ -11,8 +11,6 @@
 namespace harventa::backend {
 namespace {
 
-constexpr std::int64_t kRecentSeconds = 30 * 86'400;
-
 struct CaseMapCloser {
   void operator()(UCaseMap* map) const { ucasemap_close(map); }
 };
@@ -120,11 +118,6 @@ std::string normalise_query_text(std::string_view text) {
 bool is_listed(const core::ProductManifest& product) {
   return product.status == core::ProductStatus::published ||
          product.status == core::ProductStatus::archived;
-}
-
-bool is_recent(const core::UtcTimestamp& instant, const core::UtcTimestamp& now) {
-  std::int64_t age = now.unix_seconds - instant.unix_seconds;
-  return age >= 0 && age <= kRecentSeconds;
 }
 
 std::vector<const core::AnnouncementManifest*> visible_announcements(

@@ -27,9 +27,6 @@ std::string normalise_query_text(std::string_view text);
 // Published or archived: the only products any view shows or any command names.
 bool is_listed(const core::ProductManifest& product);
 
-// At most 30 days before `now`, and not after it.
-bool is_recent(const core::UtcTimestamp& instant, const core::UtcTimestamp& now);
-
 using EntitlementOf = std::function<core::EntitlementState(std::string_view product_id)>;
 
 // The announcements the user may see now, in announcement order: priority

@@ -23,13 +23,6 @@ TEST(QueryText, IsTrimmedOfUnicodeSpaceAndLowerCasedWithoutFolding) {
   EXPECT_EQ(lower_case("\u0130stanbul"), "i\u0307stanbul");
 }
 
-TEST(Recent, CoversThirtyDaysUpToNow) {
-  EXPECT_TRUE(is_recent(instant("2026-09-23T12:00:00Z"), kNow));
-  EXPECT_FALSE(is_recent(instant("2026-09-23T11:59:59Z"), kNow));
-  EXPECT_TRUE(is_recent(kNow, kNow));
-  EXPECT_FALSE(is_recent(instant("2026-10-23T12:00:01Z"), kNow));
-}
-
 std::vector<std::string> ids(const std::vector<const core::AnnouncementManifest*>& shown) {
   std::vector<std::string> out;
   for (const auto* item : shown) out.push_back(item->announcement_id);

@@ -215,4 +215,9 @@ void PackageDownloads::set_transfer_limit(std::uint32_t kbps) {
   board_->bandwidth_limit.store(std::uint64_t{kbps} * 125);
 }
 
+void PackageDownloads::set_completion_listener(core::CompletionListener listener) {
+  std::lock_guard lock(board_->mutex);
+  board_->on_completed = std::move(listener);
+}
+
 }  // namespace harventa::backend

@@ -56,6 +56,7 @@ struct JobBoard {
   // cancelled job leaves the list while its worker winds down.
   std::set<std::string> live_workers;
   std::condition_variable worker_ended;
+  core::CompletionListener on_completed;
 
   // The listed job with this id, or null; the caller holds the mutex.
   PackageJob* find(std::string_view task_id);

@@ -32,6 +32,33 @@ class PackageTransferTest : public test_support::PackageDownloadsFixture {
   }
   fs::path partial() const { return package_file("comp").string() + ".part"; }
 
+  // Starts the package, whose answer goes silent for a minute after
+  // `kStallAfter` bytes, and waits until those bytes are on disk.
+  core::DownloadTask start_stalled() {
+    site.package("comp").stall_after = kStallAfter;
+    site.package("comp").stall = std::chrono::minutes(1);
+    const auto started = engine().start(request_for("comp", package));
+    return wait_for(started.task_id,
+                    [](const auto& task) { return task.bytes_done == kStallAfter; });
+  }
+  // How long after `since` the client hung up on the stalled answer; fails
+  // the test when it has not within `limit`.
+  std::optional<steady_clock::duration> hang_up_after(steady_clock::time_point since,
+                                                      steady_clock::duration limit) {
+    for (;;) {
+      if (const auto hang_ups = service.stall_hang_ups(); !hang_ups.empty()) {
+        return hang_ups.front() - since;
+      }
+      if (steady_clock::now() - since > limit) {
+        ADD_FAILURE() << "the stalled connection is still open";
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  static constexpr std::uint64_t kStallAfter = 300'000;
+
   const std::string package = padded(installer("Comp.vst3"), 1'000'000);
 };
 
@@ -54,6 +81,59 @@ TEST_F(PackageTransferTest, PauseActsWithinASecondAndResumeContinuesThePartialFi
   ASSERT_EQ(files.size(), 2u);
   EXPECT_TRUE(files[1].header("range").value_or("").starts_with("bytes="));
   EXPECT_EQ(read_text_file(package_file("comp")), package);
+}
+
+// The client's own time-out (30 s of silence) would also close the
+// connection; a stop must not wait for it, nor for bytes to arrive.
+constexpr auto kLongBeforeTheTimeOut = std::chrono::seconds(10);
+
+TEST_F(PackageTransferTest, PauseClosesAStalledTransferAndResumeContinuesThePartialFile) {
+  const auto stalled = start_stalled();
+  const auto paused_at = steady_clock::now();
+  ASSERT_EQ(engine().pause(stalled.task_id)->state, DownloadState::paused);
+  const auto closed = hang_up_after(paused_at, kLongBeforeTheTimeOut);
+  ASSERT_TRUE(closed);
+  RecordProperty(
+      "pause_to_closed_connection_ms",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*closed).count()));
+  EXPECT_EQ(fs::file_size(partial()), kStallAfter);
+
+  ASSERT_TRUE(engine().resume(stalled.task_id));
+  ASSERT_EQ(wait_until_ended(stalled.task_id).state, DownloadState::completed);
+  const auto files = file_requests();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1].header("range"), "bytes=" + std::to_string(kStallAfter) + "-");
+  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
+}
+
+TEST_F(PackageTransferTest, CancelClosesAStalledTransferAndRemovesItsPartialFile) {
+  const auto stalled = start_stalled();
+  const auto cancelled_at = steady_clock::now();
+  ASSERT_TRUE(engine().cancel(stalled.task_id));
+  ASSERT_TRUE(hang_up_after(cancelled_at, kLongBeforeTheTimeOut));
+  for (auto start = steady_clock::now();
+       fs::exists(partial()) && steady_clock::now() - start < std::chrono::seconds(5);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(partial()));
+}
+
+// The old worker of a paused and resumed job ends with a failure of its own
+// (a grant refused after the pause); the job the customer resumed stays
+// queued and runs again.
+TEST_F(PackageTransferTest, AWorkerThatWasStoppedLeavesTheResumedJobAlone) {
+  cloud::test_support::TestResponse refused;
+  refused.status = 503;
+  refused.fault.head_delay = std::chrono::milliseconds(500);
+  service.script("/v1/downloads/authorize", refused);
+  const auto started = engine().start(request_for("comp", package));
+  ASSERT_EQ(engine().pause(started.task_id)->state, DownloadState::paused);
+  ASSERT_EQ(engine().resume(started.task_id)->state, DownloadState::queued);
+
+  const auto ended = wait_until_ended(started.task_id);
+  ASSERT_EQ(ended.state, DownloadState::completed) << core::enum_name(ended.state);
+  EXPECT_EQ(authorize_requests(), 2u);
+  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
 }
 
 TEST_F(PackageTransferTest, CancelRemovesTheJobAtOnceAndItsPartialFileWhenTheWorkerEnds) {

@@ -94,7 +94,12 @@ class PackageRun {
   void hold_to_limit(std::uint64_t bytes);
   // Sleeps up to `duration` in short slices; false when the job was asked to stop.
   bool sleep_unless_stopped(steady_clock::duration duration) const;
-  void enter(DownloadState state);
+  // Moves the job to `state`; false, changing nothing, once it is no longer
+  // this worker's. The caller holds the list's mutex for owns().
+  bool enter(DownloadState state);
+  bool owns(const PackageJob* listed) const {
+    return listed != nullptr && stop() == StopSignal::keep_going;
+  }
   StopSignal stop() const { return job_.stop->load(); }
 
   JobBoard& board_;
@@ -193,7 +198,7 @@ bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
   {
     std::lock_guard lock(board_.mutex);
     PackageJob* listed = board_.find(job_.task_id);
-    if (listed == nullptr) return false;
+    if (!owns(listed)) return false;
     listed->bytes_done = std::max(listed->bytes_done, bytes);
     if (speed) listed->speed = *speed;
   }
@@ -217,8 +222,7 @@ void PackageRun::hold_to_limit(std::uint64_t bytes) {
 }
 
 std::optional<JobOutcome> PackageRun::verify(PartialHash& hash) {
-  if (stop() == StopSignal::cancel_requested) return JobOutcome::stopped();
-  enter(DownloadState::verifying);
+  if (!enter(DownloadState::verifying)) return JobOutcome::stopped();
   const auto digest = hash.finish();
   if (!digest || !core::digest_equals(*digest, job_.expected_digest)) {
     remove_quietly(paths_->partial);
@@ -231,8 +235,7 @@ std::optional<JobOutcome> PackageRun::verify(PartialHash& hash) {
 }
 
 JobOutcome PackageRun::install() {
-  enter(DownloadState::installing);
-  if (stop() == StopSignal::cancel_requested) return JobOutcome::stopped();
+  if (!enter(DownloadState::installing)) return JobOutcome::stopped();
   if (job_.format != core::PackageFormat::exe && job_.format != core::PackageFormat::msi) {
     return JobOutcome::failed(DownloadTaskError::install_failed);
   }
@@ -278,13 +281,14 @@ bool PackageRun::sleep_unless_stopped(steady_clock::duration duration) const {
   return stop() == StopSignal::keep_going;
 }
 
-void PackageRun::enter(DownloadState state) {
+bool PackageRun::enter(DownloadState state) {
   std::lock_guard lock(board_.mutex);
   PackageJob* listed = board_.find(job_.task_id);
-  if (listed == nullptr) return;
+  if (!owns(listed)) return false;
   listed->state = state;
   listed->speed = 0;
   if (state == DownloadState::installing) listed->bytes_done = listed->bytes_total;
+  return true;
 }
 
 void PackageRun::finish(const JobOutcome& outcome) {
@@ -301,17 +305,25 @@ void PackageRun::finish(const JobOutcome& outcome) {
     remove_partial();
     lock.lock();
   }
-  if (!cancelled()) {
-    if (PackageJob* listed = board_.find(job_.task_id)) {
-      if (outcome.kind == JobOutcome::Kind::completed) {
-        listed->state = DownloadState::completed;
-        listed->bytes_done = listed->bytes_total;
-      } else if (outcome.kind == JobOutcome::Kind::failed) {
-        listed->state = DownloadState::failed;
-        listed->error = outcome.error;
-      }
-      listed->speed = 0;
+  // A job that was paused or cancelled meanwhile is the customer's to
+  // decide, whatever this run ended with: a paused and resumed job runs again.
+  core::CompletionListener listener;
+  if (PackageJob* listed = board_.find(job_.task_id); owns(listed)) {
+    if (outcome.kind == JobOutcome::Kind::completed) {
+      listed->state = DownloadState::completed;
+      listed->bytes_done = listed->bytes_total;
+      listener = board_.on_completed;
+    } else if (outcome.kind == JobOutcome::Kind::failed) {
+      listed->state = DownloadState::failed;
+      listed->error = outcome.error;
     }
+    listed->speed = 0;
+  }
+  if (listener) {
+    // Outside the list's lock: the listener saves the install to disk.
+    lock.unlock();
+    listener({job_.product_id, job_.version});
+    lock.lock();
   }
   board_.live_workers.erase(job_.task_id);
   board_.worker_ended.notify_all();

@@ -4,9 +4,9 @@
 #include <array>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 
 #include "harventa/core/enum_names.hpp"
+#include "harventa/core/json_messages.hpp"
 
 namespace harventa::backend {
 namespace {
@@ -14,6 +14,8 @@ namespace {
 constexpr std::array<std::string_view, 8> kKeys = {
     "channel",       "autostart", "notifications", "auto_download_updates", "bandwidth_limit_kbps",
     "plugin_folder", "language",  "reduce_motion"};
+constexpr std::array<std::string_view, 4> kEnumerationKeys = {"channel", "plugin_folder",
+                                                              "language", "reduce_motion"};
 
 template <class T>
 core::Json value_or_null(const std::optional<T>& value) {
@@ -23,6 +25,24 @@ core::Json value_or_null(const std::optional<T>& value) {
   } else {
     return *value;
   }
+}
+
+// The argument reader also takes an enumeration value as an object whose one
+// key is its name; the file holds names only.
+std::optional<std::string> enumeration_not_by_name(const core::Json& document) {
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    if (std::ranges::find(kEnumerationKeys, kKeys[i]) == kEnumerationKeys.end()) continue;
+    const core::Json* value = nullptr;
+    if (document.is_object()) {
+      if (auto found = document.find(kKeys[i]); found != document.end()) value = &*found;
+    } else if (document.is_array() && i < document.size()) {
+      value = &document[i];
+    }
+    if (value != nullptr && !value->is_null() && !value->is_string()) {
+      return core::invalid_type_text(*value, "a string");
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -48,27 +68,14 @@ core::SettingsPatch kept_settings(const core::Settings& settings) {
 }
 
 std::expected<core::SettingsPatch, std::string> parse_settings_file(std::string_view text) {
-  // Keys of the outermost object, to refuse a setting given twice; keys that
-  // are not settings may repeat, like everything else that is skipped.
-  std::set<std::string> seen;
-  std::optional<std::string> repeated;
-  auto watch = [&](int depth, core::Json::parse_event_t event, core::Json& parsed) {
-    if (event == core::Json::parse_event_t::key && depth == 1 && !repeated) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (std::ranges::find(kKeys, key) != kKeys.end() && !seen.insert(key).second) {
-        repeated = key;
-      }
-    }
-    return true;
-  };
-  core::Json document;
-  try {
-    document = core::Json::parse(text.begin(), text.end(), watch);
-  } catch (const core::Json::exception& error) {
-    return std::unexpected(std::string(error.what()));
-  }
-  if (repeated) return std::unexpected("duplicate field `" + *repeated + "`");
-  return core::read_settings_patch(document);
+  // A setting given twice is refused; keys that are not settings may repeat,
+  // like everything else that is skipped.
+  auto document = core::read_json_strict(text, [](int depth, std::string_view key) {
+    return depth != 1 || std::ranges::find(kKeys, key) == kKeys.end();
+  });
+  if (!document) return std::unexpected(std::move(document.error()));
+  if (auto refused = enumeration_not_by_name(*document)) return std::unexpected(*refused);
+  return core::read_settings_patch(*document);
 }
 
 }  // namespace harventa::backend

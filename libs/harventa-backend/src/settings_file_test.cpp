@@ -64,7 +64,9 @@ TEST(SettingsFile, ReadsWhatItWritesAndSkipsUnknownKeys) {
 
 TEST(SettingsFile, RefusesTheWholeFileForOneBadValue) {
   const std::pair<std::string, std::string> cases[] = {
-      {R"({"channel":"beta","channel":"stable"})", "duplicate field `channel`"},
+      {R"({"channel":"beta","channel":"stable"})", "duplicate key \"channel\""},
+      {R"({"channel":{"beta":null}})", "invalid type: map, expected a string"},
+      {R"([null,null,null,null,null,{"user":null}])", "invalid type: map, expected a string"},
       {R"({"channel":"Stable"})", "unknown variant `Stable`, expected `stable` or `beta`"},
       {R"({"bandwidth_limit_kbps":-1})", "invalid value: integer `-1`, expected u32"},
       {R"({"reduce_motion":"auto"})",
@@ -77,8 +79,9 @@ TEST(SettingsFile, RefusesTheWholeFileForOneBadValue) {
     ASSERT_FALSE(read) << text;
     EXPECT_EQ(read.error(), error) << text;
   }
-  // Text after the document, and a file cut short by a crash.
+  // Text after the document, a byte-order mark, and a file cut short by a crash.
   EXPECT_FALSE(parse_settings_file(R"({"channel":"beta"} {})"));
+  EXPECT_FALSE(parse_settings_file("\xEF\xBB\xBF{}"));
   EXPECT_FALSE(parse_settings_file("{\n  \"channel\": \"be"));
   EXPECT_FALSE(parse_settings_file(""));
 }

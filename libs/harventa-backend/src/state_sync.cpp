@@ -29,19 +29,13 @@ core::CatalogStatus catalog_status_of(const cloud::CatalogState& state) {
 
 void DemoLauncher::sync_demo_state() {
   std::uint64_t now = clock_->now_ms();
+  const bool keeps_installs = package_engine_ && installs_file_;
   for (const core::CompletedDownload& done : downloads_->bring_up_to_date(now, is_offline())) {
     if (package_engine_) package_installs_.insert(done.product_id);
+    if (keeps_installs) installs_file_->record(done.product_id, done.version);
     installed_.insert_or_assign(done.product_id, done.version);
   }
-  if (package_engine_ && installs_file_) {
-    InstalledVersions installs;
-    for (const std::string& product_id : package_installs_) {
-      if (auto found = installed_.find(product_id); found != installed_.end()) {
-        installs.insert(*found);
-      }
-    }
-    installs_file_->save(installs);
-  }
+  if (keeps_installs) installs_file_->keep_written();
   refresh_catalog_state();
   refresh_library(kLibraryMaxAgeMs);
 }

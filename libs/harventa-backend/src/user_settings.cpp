@@ -39,27 +39,49 @@ std::optional<core::SettingsPatch> UserSettings::read_file() const {
   return *patch;
 }
 
-std::expected<core::Settings, core::IpcError> UserSettings::update(
-    const core::SettingsPatch& patch) {
+std::expected<core::Settings, core::IpcError> UserSettings::patched(
+    const core::SettingsPatch& patch) const {
   if (patch.bandwidth_limit_kbps && *patch.bandwidth_limit_kbps > kMaxBandwidthLimitKbps) {
     return std::unexpected(
         core::IpcError{.code = core::IpcErrorCode::invalid_input,
                        .retryable = false,
                        .issues = {{.code = "invalid_value", .pointer = "/bandwidth_limit_kbps"}}});
   }
-  apply(patch.channel, settings_.channel);
-  apply(patch.autostart, settings_.autostart);
-  apply(patch.notifications, settings_.notifications);
-  apply(patch.auto_download_updates, settings_.auto_download_updates);
-  apply(patch.bandwidth_limit_kbps, settings_.bandwidth_limit_kbps);
-  apply(patch.plugin_folder, settings_.plugin_folder);
-  apply(patch.language, settings_.language);
-  apply(patch.reduce_motion, settings_.reduce_motion);
-  if (file_) {
-    // A settings file that cannot be written leaves the settings changed for
-    // this run only.
-    (void)core::write_file_replacing(*file_, encode_settings_file(kept_settings(settings_)));
-  }
+  core::Settings settings = settings_;
+  apply(patch.channel, settings.channel);
+  apply(patch.autostart, settings.autostart);
+  apply(patch.notifications, settings.notifications);
+  apply(patch.auto_download_updates, settings.auto_download_updates);
+  apply(patch.bandwidth_limit_kbps, settings.bandwidth_limit_kbps);
+  apply(patch.plugin_folder, settings.plugin_folder);
+  apply(patch.language, settings.language);
+  apply(patch.reduce_motion, settings.reduce_motion);
+  return settings;
+}
+
+bool UserSettings::save(const core::Settings& settings) const {
+  if (!file_) return true;
+  return core::write_file_replacing(*file_, encode_settings_file(kept_settings(settings)))
+      .has_value();
+}
+
+std::optional<core::SettingsPatch> UserSettings::load_file() {
+  auto patch = read_file();
+  if (!patch) return std::nullopt;
+  auto settings = patched(*patch);
+  if (!settings) return std::nullopt;
+  settings_ = std::move(*settings);
+  // The file already holds these settings when it cannot be normalised.
+  (void)save(settings_);
+  return patch;
+}
+
+std::expected<core::Settings, core::IpcError> UserSettings::update(
+    const core::SettingsPatch& patch) {
+  auto settings = patched(patch);
+  if (!settings) return settings;
+  if (!save(*settings)) return std::unexpected(core::ipc_error(core::IpcErrorCode::internal));
+  settings_ = std::move(*settings);
   return settings_;
 }
 

@@ -4,6 +4,7 @@
 
 #include "harventa/backend/settings_file.hpp"
 #include "harventa/testing/files.hpp"
+#include "harventa/testing/small_file_system.hpp"
 
 namespace harventa::backend {
 namespace {
@@ -19,10 +20,10 @@ const std::string kDefaultFile =
     "  \"auto_download_updates\": null,\n  \"bandwidth_limit_kbps\": 0,\n"
     "  \"plugin_folder\": null,\n  \"language\": null,\n  \"reduce_motion\": \"system\"\n}";
 
-// What the launcher does at start: read the file, then apply it as a patch.
+// What the launcher does at start.
 UserSettings start(const std::filesystem::path& file) {
   UserSettings settings("/data/downloads", file);
-  if (auto patch = settings.read_file()) (void)settings.update(*patch);
+  settings.load_file();
   return settings;
 }
 
@@ -138,19 +139,51 @@ TEST(UserSettings, ReplaceTheFileInsteadOfWritingIntoIt) {
       << "no temporary file is left behind";
 }
 
-TEST(UserSettings, AFileThatCannotBeWrittenIsNotReported) {
+// A change is applied only once the file holds it: a failed write is
+// reported and changes nothing, in memory or on disk.
+TEST(UserSettings, AChangeThatCannotBeSavedIsRefusedAndChangesNothing) {
   test_support::TempFolder folder;
   // Its folder is a file, so no folder can be made for it.
   write_text_file(folder.path() / "not-a-folder", "");
-  UserSettings settings("/d", folder.path() / "not-a-folder" / "settings.json");
-  auto updated = settings.update({.channel = ChannelPreference::beta});
-  ASSERT_TRUE(updated);
-  EXPECT_EQ(settings.current().channel, ChannelPreference::beta);
+  UserSettings nowhere("/d", folder.path() / "not-a-folder" / "settings.json");
+  EXPECT_EQ(nowhere.update({.channel = ChannelPreference::beta}),
+            std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
+  EXPECT_EQ(nowhere.current().channel, ChannelPreference::stable);
+
+  const auto skipped = test_support::run_on_small_file_system(folder.path(), [&] {
+    const auto file = folder.path() / "settings.json";
+    UserSettings settings = start(file);
+    ASSERT_TRUE(settings.update({.bandwidth_limit_kbps = 8000u}));
+    test_support::fill_file_system(folder.path());
+    const core::Settings before = settings.current();
+    const std::optional<std::string> saved = read_text_file(file);
+
+    EXPECT_EQ(settings.update({.channel = ChannelPreference::beta}),
+              std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
+    EXPECT_EQ(settings.current(), before);
+    EXPECT_EQ(read_text_file(file), saved);
+    EXPECT_EQ(start(file).current(), before);
+  });
+  if (skipped) GTEST_SKIP() << "no full file system to write to: " << *skipped;
+}
+
+// A file that cannot be normalised at start still holds the settings it gives.
+TEST(UserSettings, AFileThatCannotBeWrittenBackStillAppliesAtStart) {
+  test_support::TempFolder folder;
+  const auto file = folder.path() / "settings.json";
+  const std::string by_hand = R"({"channel":"beta"})";
+  const auto skipped = test_support::run_on_small_file_system(folder.path(), [&] {
+    write_text_file(file, by_hand);
+    test_support::fill_file_system(folder.path());
+    EXPECT_EQ(start(file).current().channel, ChannelPreference::beta);
+    EXPECT_EQ(read_text_file(file), by_hand);
+  });
+  if (skipped) GTEST_SKIP() << "no full file system to write to: " << *skipped;
 }
 
 TEST(UserSettings, WithoutAFileOnlyMemoryChanges) {
   UserSettings settings("/d", std::nullopt);
-  EXPECT_FALSE(settings.read_file());
+  EXPECT_FALSE(settings.load_file());
   ASSERT_TRUE(settings.update({.channel = ChannelPreference::beta}));
   EXPECT_EQ(settings.current().channel, ChannelPreference::beta);
 }

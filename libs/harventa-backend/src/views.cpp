@@ -40,7 +40,8 @@ Answer<core::Home> DemoLauncher::get_home() {
                                                context.host, context.beta_channel);
     if (!choice) continue;
     auto published = core::parse_rfc3339_utc(choice->release->published_at);
-    if (published && is_recent(*published, context.now)) news.push_back({&product, *published});
+    if (published && core::is_recent(*published, context.now))
+      news.push_back({&product, *published});
   }
   std::ranges::stable_sort(news, std::ranges::greater{}, &News::published);
   for (const News& item : first(std::move(news), kHomeSectionLimit)) {

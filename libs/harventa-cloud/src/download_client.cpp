@@ -160,7 +160,8 @@ std::expected<std::uint64_t, DownloadError> check_file_answer(const Answer& answ
 }
 
 // Writes each piece of the body at its offset and reports the bytes on disk
-// after every piece, so a stop (or a bandwidth limit) acts within one piece.
+// after every piece, and again at every look while the body stalls, so a stop
+// (or a bandwidth limit) acts within one piece even when no bytes come.
 std::expected<void, DownloadError> receive_body(Answer& answer, const PartialFile& file,
                                                 std::uint64_t offset, std::uint64_t size,
                                                 const DownloadProgress& progress) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/core/hash.hpp"
@@ -208,10 +209,29 @@ TEST_F(DownloadClientTest, ProgressFollowsEveryPieceSoAStopActsAtOnce) {
   });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind, DownloadError::Kind::Stopped);
-  ASSERT_EQ(progress.size(), 2u);
-  EXPECT_GT(progress[1], 0u);
-  EXPECT_LT(progress[1], 64u * 1024);  // one piece, not a gathered buffer
-  EXPECT_EQ(std::filesystem::file_size(partial), progress[1]);
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_GT(progress.back(), 0u);
+  EXPECT_LT(progress.back(), 64u * 1024);  // one piece, not a gathered buffer
+  EXPECT_EQ(std::filesystem::file_size(partial), progress.back());
+}
+
+TEST_F(DownloadClientTest, ProgressGoesOnWhileTheBodyStallsSoAStopClosesTheConnection) {
+  site.package("comp-1").stall_after = 100'000;
+  site.package("comp-1").stall = std::chrono::minutes(1);
+  const DownloadGrant g = grant();
+  auto stopped = download_with_grant(*client, g, partial, [this](std::uint64_t now) {
+    progress.push_back(now);
+    return std::ranges::count(progress, 100'000u) < 3;  // the body is silent at 100,000 bytes
+  });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind, DownloadError::Kind::Stopped);
+  EXPECT_EQ(std::filesystem::file_size(partial), 100'000u);
+  for (auto start = std::chrono::steady_clock::now();
+       service.stall_hang_ups().empty() &&
+       std::chrono::steady_clock::now() - start < std::chrono::seconds(10);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(service.stall_hang_ups().size(), 1u);
 }
 
 TEST_F(DownloadClientTest, RefusesWithoutRequestWhatItCannotAuthorize) {

@@ -137,6 +137,11 @@ void Transfer::drive(const std::function<bool()>& enough) {
 }
 
 void Transfer::hand_over_piece() {
+  if (sink != nullptr && !sink_stopped && piece.empty()) {
+    // Nothing arrived since the last look: the sink may still stop a stalled body.
+    sink_stopped = !(*sink)({});
+    return;
+  }
   while (sink != nullptr && !sink_stopped && !piece.empty()) {
     std::swap(piece, handed);
     piece.clear();

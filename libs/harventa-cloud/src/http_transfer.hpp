@@ -47,7 +47,8 @@ struct Transfer {
 
   // Runs the transfer until `enough()` holds, the sink stops it or it ends.
   void drive(const std::function<bool()>& enough);
-  // Hands the gathered piece to the sink and lets libcurl go on.
+  // Hands the gathered piece to the sink and lets libcurl go on; with
+  // nothing gathered, hands it an empty piece.
   void hand_over_piece();
   std::string failure_text() const;
 

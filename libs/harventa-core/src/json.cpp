@@ -13,8 +13,18 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Thrown from the parser's callback to stop at the first level too deep.
 struct TooDeep {};
 
-// Reads one document; a repeated key is refused or keeps its last value.
-std::expected<Json, std::string> read_json(std::string_view text, bool refuse_repeated_keys) {
+}  // namespace
+
+std::string write_json(const Json& value) {
+  return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::string write_json_pretty(const Json& value) {
+  return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+std::expected<Json, std::string> read_json_strict(std::string_view text,
+                                                  const RepeatableKey& repeatable) {
   // The parser would skip a byte-order mark; only white space may surround the value.
   if (text.starts_with(kByteOrderMark)) {
     return std::unexpected("byte-order mark before the document");
@@ -28,17 +38,19 @@ std::expected<Json, std::string> read_json(std::string_view text, bool refuse_re
         break;
       case Json::parse_event_t::object_start:
         if (depth >= kMaxJsonDepth) throw TooDeep{};
-        if (refuse_repeated_keys) open_objects.emplace_back();
+        open_objects.emplace_back();
         break;
       case Json::parse_event_t::object_end:
         if (!open_objects.empty()) open_objects.pop_back();
         break;
-      case Json::parse_event_t::key:
-        if (!open_objects.empty() &&
-            !open_objects.back().insert(parsed.get<std::string>()).second && !duplicate) {
-          duplicate = parsed.get<std::string>();
+      case Json::parse_event_t::key: {
+        const auto& key = parsed.get_ref<const std::string&>();
+        if (!open_objects.empty() && !open_objects.back().insert(key).second && !duplicate &&
+            !(repeatable && repeatable(depth, key))) {
+          duplicate = key;
         }
         break;
+      }
       default:
         break;
     }
@@ -55,22 +67,8 @@ std::expected<Json, std::string> read_json(std::string_view text, bool refuse_re
   }
 }
 
-}  // namespace
-
-std::string write_json(const Json& value) {
-  return value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
-std::string write_json_pretty(const Json& value) {
-  return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
-}
-
-std::expected<Json, std::string> read_json_strict(std::string_view text) {
-  return read_json(text, true);
-}
-
 std::expected<Json, std::string> read_json_message(std::string_view text) {
-  return read_json(text, false);
+  return read_json_strict(text, [](int, std::string_view) { return true; });
 }
 
 }  // namespace harventa::core

@@ -37,6 +37,17 @@ TEST(ReadJsonStrict, AcceptsDocumentsAndRejectsDuplicatesAndGarbage) {
   }
 }
 
+TEST(ReadJsonStrict, LetsTheLaterValueWinWhereAKeyMayRepeat) {
+  const RepeatableKey outer_b = [](int depth, std::string_view key) {
+    return depth == 1 && key == "b";
+  };
+  EXPECT_EQ(read_json_strict(R"({"b":1,"a":{"b":1},"b":2})", outer_b),
+            Json::parse(R"({"b":2,"a":{"b":1}})"));
+  for (const char* refused : {R"({"a":1,"a":2})", R"({"o":{"b":1,"b":2}})", "\xEF\xBB\xBF{}"}) {
+    EXPECT_FALSE(read_json_strict(refused, outer_b)) << refused;
+  }
+}
+
 // Nesting `levels` deep, alternating arrays and objects.
 std::string nested(int levels) {
   std::string open;

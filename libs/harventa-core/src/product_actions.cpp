@@ -11,7 +11,7 @@
 namespace harventa::core {
 namespace {
 
-constexpr std::int64_t kRecentlyListedSeconds = 30 * 86'400;
+constexpr std::int64_t kRecentSeconds = 30 * 86'400;
 
 template <class... Ts>
 struct Overloaded : Ts... {
@@ -355,12 +355,16 @@ bool has_only_beta_releases(std::string_view product_id,
   return has_release;
 }
 
-bool is_recently_listed(const ProductManifest& product, const UtcTimestamp& now) {
-  if (!product.listed_at || *product.listed_at > now) return false;
+bool is_recent(const UtcTimestamp& instant, const UtcTimestamp& now) {
+  if (instant > now) return false;
   // Whole seconds elapsed: a fraction still to run in the current second does not count.
-  const std::int64_t elapsed = now.unix_seconds - product.listed_at->unix_seconds -
-                               (product.listed_at->nanos > now.nanos ? 1 : 0);
-  return elapsed <= kRecentlyListedSeconds;
+  const std::int64_t elapsed =
+      now.unix_seconds - instant.unix_seconds - (instant.nanos > now.nanos ? 1 : 0);
+  return elapsed <= kRecentSeconds;
+}
+
+bool is_recently_listed(const ProductManifest& product, const UtcTimestamp& now) {
+  return product.listed_at && is_recent(*product.listed_at, now);
 }
 
 }  // namespace harventa::core

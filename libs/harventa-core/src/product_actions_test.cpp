@@ -337,21 +337,25 @@ ProductManifest product(ProductAccess access, ProductStatus status,
   return built;
 }
 
-TEST(IsRecentlyListed, CountsThirtyDaysBackFromNow) {
+// One rule for new products and for news.
+TEST(IsRecent, CountsThirtyDaysBackFromNowWithFractionsOfASecond) {
   const UtcTimestamp now = parse_rfc3339_utc("2026-10-23T12:00:00Z").value();
   struct Case {
-    std::optional<const char*> listed_at;
+    const char* instant;
     bool recent;
   };
-  for (const Case& c : {Case{"2026-10-23T12:00:00Z", true}, Case{"2026-09-23T12:00:00Z", true},
-                        Case{"2026-09-23T11:59:59Z", false}, Case{"2026-09-23T11:59:59.500Z", true},
-                        Case{"2026-10-23T12:00:01Z", false},
-                        Case{"2026-10-23T12:00:00.001Z", false}, Case{std::nullopt, false}}) {
-    EXPECT_EQ(is_recently_listed(
-                  product(ProductAccess::paid, ProductStatus::published, c.listed_at), now),
-              c.recent)
-        << c.listed_at.value_or("absent");
+  for (const Case& c :
+       {Case{"2026-10-23T12:00:00Z", true}, Case{"2026-09-23T12:00:00Z", true},
+        Case{"2026-09-23T11:59:59Z", false}, Case{"2026-09-23T11:59:59.500Z", true},
+        Case{"2026-10-23T12:00:01Z", false}, Case{"2026-10-23T12:00:00.001Z", false}}) {
+    EXPECT_EQ(is_recent(parse_rfc3339_utc(c.instant).value(), now), c.recent) << c.instant;
+    EXPECT_EQ(
+        is_recently_listed(product(ProductAccess::paid, ProductStatus::published, c.instant), now),
+        c.recent)
+        << c.instant;
   }
+  EXPECT_FALSE(is_recently_listed(
+      product(ProductAccess::paid, ProductStatus::published, std::nullopt), now));
 }
 
 TEST(ProductBadges, ComeInTheOrderNewBetaFreeArchived) {

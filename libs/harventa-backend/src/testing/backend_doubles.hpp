@@ -75,6 +75,8 @@ class ScriptedEngine final : public core::DownloadEngine {
   std::optional<core::DownloadTask> view(std::string_view task_id) const override;
   core::DownloadPhase phase_of(std::string_view product_id) const override;
   void set_transfer_limit(std::uint32_t kbps) override { limits.push_back(kbps); }
+  // Its completions are reported by the next update only.
+  void set_completion_listener(core::CompletionListener) override {}
 
   std::vector<core::DownloadRequest> requests;
   std::vector<core::DownloadTask> tasks;

@@ -396,6 +396,11 @@ TestResponse SiteRoutes::download(const TestRequest& request) {
     response.fault.close_after = package.cut_after;
     package.cut_after.reset();
   }
+  if (package.stall_after) {
+    response.fault.stall_after = package.stall_after;
+    response.fault.stall = package.stall;
+    package.stall_after.reset();
+  }
   return response;
 }
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,17 +124,16 @@ std::optional<TestRequest> read_request(int fd) {
   return request;
 }
 
-// Streams the slice, up to `limit` bytes of it (send, not sendfile, so that a
-// closed peer never raises SIGPIPE).
-// Sends the stretch of the file in pieces of `piece` bytes (0: as it reads
-// them), calling `before_piece` first for each; false when the sending stops.
-bool send_file_slice(int fd, const FileSlice& slice, std::optional<std::size_t> limit,
-                     std::size_t piece, const std::function<bool()>& before_piece) {
+// Streams the slice (send, not sendfile, so that a closed peer never raises
+// SIGPIPE) in pieces of `piece` bytes (0: as it reads them), calling
+// `before_piece` first for each; false when the sending stops.
+bool send_file_slice(int fd, const FileSlice& slice, std::size_t piece,
+                     const std::function<bool()>& before_piece) {
   const int file = ::open(slice.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return false;
   std::vector<char> buffer(piece == 0 ? std::size_t{1} << 20 : piece);
   std::uint64_t offset = slice.offset;
-  std::uint64_t left = limit ? std::min<std::uint64_t>(*limit, slice.length) : slice.length;
+  std::uint64_t left = slice.length;
   while (left > 0) {
     const ssize_t got = ::pread(file, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
                                 static_cast<off_t>(offset));
@@ -232,6 +232,11 @@ std::size_t TestService::accepted_connections() const {
   return accepted_;
 }
 
+std::vector<std::chrono::steady_clock::time_point> TestService::stall_hang_ups() const {
+  std::lock_guard lock(mutex_);
+  return stall_hang_ups_;
+}
+
 std::vector<TestRequest> TestService::requests() const {
   std::lock_guard lock(mutex_);
   return log_;
@@ -317,6 +322,28 @@ bool TestService::pause_for(std::chrono::milliseconds duration) {
   return !stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
+bool TestService::stall_on(int fd, std::chrono::milliseconds duration) {
+  using std::chrono::steady_clock;
+  const auto until = steady_clock::now() + duration;
+  for (auto now = steady_clock::now(); now < until; now = steady_clock::now()) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return false;
+    }
+    // Short looks, so that a stopping service is noticed.
+    const auto look = std::min<steady_clock::duration>(until - now, std::chrono::milliseconds(20));
+    pollfd peer{.fd = fd, .events = POLLRDHUP, .revents = 0};
+    const int ready = ::poll(
+        &peer, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(look).count()));
+    if (ready > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
+      std::lock_guard lock(mutex_);
+      stall_hang_ups_.push_back(steady_clock::now());
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TestService::send_response(int fd, const TestResponse& response) {
   const Fault& fault = response.fault;
   if (fault.hang_up || !pause_for(fault.head_delay)) return false;
@@ -338,12 +365,27 @@ bool TestService::send_response(int fd, const TestResponse& response) {
   if (!send_all(fd, head)) return false;
 
   if (response.file_body) {
-    const bool sent = send_file_slice(fd, *response.file_body, fault.close_after, fault.drip_bytes,
-                                      [&] { return pause_for(fault.drip_pause); });
-    return sent && keep_open;
+    const auto drip = [&] { return pause_for(fault.drip_pause); };
+    FileSlice rest = *response.file_body;
+    if (fault.close_after) rest.length = std::min<std::uint64_t>(rest.length, *fault.close_after);
+    if (fault.stall_after) {
+      FileSlice first = rest;
+      first.length = std::min<std::uint64_t>(rest.length, *fault.stall_after);
+      if (!send_file_slice(fd, first, fault.drip_bytes, drip) || !stall_on(fd, fault.stall)) {
+        return false;
+      }
+      rest.offset += first.length;
+      rest.length -= first.length;
+    }
+    return send_file_slice(fd, rest, fault.drip_bytes, drip) && keep_open;
   }
   std::string_view body = response.body;
   if (fault.close_after) body = body.substr(0, *fault.close_after);
+  if (fault.stall_after) {
+    const std::string_view first = body.substr(0, *fault.stall_after);
+    if (!send_all(fd, first) || !stall_on(fd, fault.stall)) return false;
+    body.remove_prefix(first.size());
+  }
   std::size_t piece = fault.drip_bytes == 0 ? body.size() : fault.drip_bytes;
   while (!body.empty()) {
     if (fault.drip_bytes != 0 && !pause_for(fault.drip_pause)) return false;

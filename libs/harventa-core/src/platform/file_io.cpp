@@ -141,6 +141,16 @@ std::expected<void, std::error_code> write_file_replacing(const std::filesystem:
   return {};
 }
 
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{.device = static_cast<std::uint64_t>(info.st_dev),
+                   .inode = static_cast<std::uint64_t>(info.st_ino),
+                   .size = static_cast<std::uint64_t>(info.st_size),
+                   .modified_seconds = info.st_mtim.tv_sec,
+                   .modified_nanoseconds = info.st_mtim.tv_nsec};
+}
+
 void remove_stale_temporary_files(const std::filesystem::path& folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;

@@ -68,6 +68,27 @@ TEST(WriteFileReplacing, CreatesMissingFoldersPrivateAndKeepsExistingOnes) {
             std::errc::not_a_directory);
 }
 
+TEST(FileStamp, ChangesWithTheFilesIdentitySizeOrModificationTime) {
+  TempFolder folder;
+  auto path = folder.path() / "installs.json";
+  EXPECT_FALSE(file_stamp(path));
+  ASSERT_TRUE(write_file_replacing(path, "{}"));
+  const auto written = file_stamp(path);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->size, 2u);
+  EXPECT_EQ(file_stamp(path), written) << "untouched";
+
+  ASSERT_TRUE(write_file_replacing(path, "{}"));
+  EXPECT_NE(file_stamp(path), written) << "replaced by another file of the same content";
+  const auto replaced = file_stamp(path);
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::last_write_time(path) - std::chrono::hours(1));
+  EXPECT_NE(file_stamp(path), replaced) << "same file, older time";
+  const auto touched = file_stamp(path);
+  std::filesystem::resize_file(path, 1);
+  EXPECT_NE(file_stamp(path)->size, touched->size);
+}
+
 TEST(WriteFileReplacing, TheNewFileTakesTheGivenModeWhateverTheOldOneHad) {
   TempFolder folder;
   const ScopedUmask umask_022(022);

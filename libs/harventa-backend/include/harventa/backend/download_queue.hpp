@@ -37,6 +37,8 @@ class DownloadQueue final : public core::DownloadEngine {
   std::optional<core::DownloadTask> view(std::string_view task_id) const override;
   core::DownloadPhase phase_of(std::string_view product_id) const override;
   void set_transfer_limit(std::uint32_t kbps) override;
+  // Never called: downloads complete inside bring_up_to_date, which reports them.
+  void set_completion_listener(core::CompletionListener) override {}
 
  private:
   struct Task {

@@ -57,6 +57,9 @@ class PackageDownloads final : public core::DownloadEngine {
   std::optional<core::DownloadTask> view(std::string_view task_id) const override;
   core::DownloadPhase phase_of(std::string_view product_id) const override;
   void set_transfer_limit(std::uint32_t kbps) override;
+  // Called by a worker once its job shows completed, before the worker
+  // counts as ended.
+  void set_completion_listener(core::CompletionListener listener) override;
 
  private:
   void schedule_next();

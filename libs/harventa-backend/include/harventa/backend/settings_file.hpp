@@ -23,7 +23,8 @@ core::SettingsPatch kept_settings(const core::Settings& settings);
 
 // Reads the file's text: a SettingsPatch as an object (keys it does not define
 // are skipped, a defined key given twice is refused) or as an array of values
-// in key order; only white space may follow it.
+// in key order, its enumeration values by name; only white space may surround
+// it (no byte-order mark).
 std::expected<core::SettingsPatch, std::string> parse_settings_file(std::string_view text);
 
 }  // namespace harventa::backend

@@ -26,17 +26,28 @@ class UserSettings {
 
   const core::Settings& current() const { return settings_; }
 
-  // The patch kept in the file; none when there is no file, it cannot be
-  // read or it is not a valid settings file.
-  std::optional<core::SettingsPatch> read_file() const;
+  // Applies the patch kept in the file as update() does and writes the file
+  // back in its normal form. A file that is missing, cannot be read, is not a
+  // valid settings file or holds a bandwidth limit above
+  // kMaxBandwidthLimitKbps changes nothing and stays as it is; one that
+  // applies but cannot be written back still applies. Answers the applied
+  // patch, none when nothing applied.
+  std::optional<core::SettingsPatch> load_file();
 
   // Applies the present fields of the patch and saves the file (also for an
-  // empty patch). A bandwidth limit above kMaxBandwidthLimitKbps refuses the
-  // whole patch with invalid_input, changing and saving nothing. A file that
-  // cannot be written is not reported.
+  // empty patch). The file is written first: a write that fails refuses the
+  // patch with internal, and nothing changes. A bandwidth limit above
+  // kMaxBandwidthLimitKbps refuses the whole patch with invalid_input,
+  // changing and saving nothing.
   std::expected<core::Settings, core::IpcError> update(const core::SettingsPatch& patch);
 
  private:
+  std::optional<core::SettingsPatch> read_file() const;
+  // The current settings with the patch applied, or its refusal.
+  std::expected<core::Settings, core::IpcError> patched(const core::SettingsPatch& patch) const;
+  // Writes what the file keeps of `settings`; true without a file.
+  bool save(const core::Settings& settings) const;
+
   core::Settings settings_;
   std::optional<std::filesystem::path> file_;
 };

@@ -99,9 +99,10 @@ class Answer {
   bool closed_early() const;
 
   // Hands each piece of the body (as much as one read gives, at most 256 KiB)
-  // to `sink` until the end; a sink returning
-  // false stops the transfer, which is then reported as finished. Failures
-  // (closed early, more than the wait limit between pieces) are `Network`.
+  // to `sink` until the end, and an empty piece at every look that found none
+  // (ten a second while the body stalls); a sink returning false stops the
+  // transfer, which is then reported as finished. Failures (closed early,
+  // more than the wait limit between pieces) are `Network`.
   std::expected<void, ApiError> read_body(const std::function<bool(std::string_view)>& sink);
 
  private:

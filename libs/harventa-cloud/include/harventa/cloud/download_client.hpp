@@ -44,7 +44,8 @@ struct DownloadError {
 
 std::string describe_download_error(const DownloadError& error);
 
-// Receives the number of bytes now on disk; false stops the transfer.
+// Receives the number of bytes now on disk, after every piece and again
+// while the transfer stalls; false stops the transfer.
 using DownloadProgress = std::function<bool(std::uint64_t)>;
 
 // Grant authorisation and resumable, entity-tag-bound file downloads.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ struct CompletedDownload {
   bool operator==(const CompletedDownload&) const = default;
 };
 
+// Told of a download the moment it completes.
+using CompletionListener = std::function<void(const CompletedDownload&)>;
+
 // The operations the backend calls on its one engine: the package downloads
 // or the simulated queue, chosen when the backend is built. Task ids compare
 // byte for byte; an unknown id gives none or false, never an error.
@@ -77,6 +81,10 @@ class DownloadEngine {
   // Package downloads: set_bandwidth_limit; simulated queue: set_rate.
   // Kilobits per second, 0 for no limit.
   virtual void set_transfer_limit(std::uint32_t kbps) = 0;
+  // Package downloads: called on the worker's thread as soon as a download
+  // has completed, before bring_up_to_date reports it. Set before the first
+  // start.
+  virtual void set_completion_listener(CompletionListener listener) = 0;
 };
 
 // Both engines keep at most this many completed tasks.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -20,10 +21,16 @@ std::string write_json_pretty(const Json& value);
 // Arrays and objects nest at most this deep in a document that is read.
 inline constexpr int kMaxJsonDepth = 64;
 
+// The keys that may be given twice in one object, the later value winning;
+// `depth` 1 is the document's outermost object.
+using RepeatableKey = std::function<bool(int depth, std::string_view key)>;
+
 // Reads one JSON document (white space around it allowed). Any syntax error,
 // trailing content, a byte-order mark, nesting deeper than kMaxJsonDepth or a
-// key given twice in one object is an error, whose text says which.
-std::expected<Json, std::string> read_json_strict(std::string_view text);
+// key given twice in one object (unless `repeatable` allows it) is an error,
+// whose text says which.
+std::expected<Json, std::string> read_json_strict(std::string_view text,
+                                                  const RepeatableKey& repeatable = {});
 
 // Reads a message as a JavaScript engine reads JSON: like read_json_strict,
 // except that a key given twice keeps its last value.

@@ -57,7 +57,11 @@ std::vector<Badge> product_badges(const ProductManifest& product, bool beta_only
                                   const UtcTimestamp& now);
 bool has_only_beta_releases(std::string_view product_id, std::span<const ReleaseManifest> releases);
 
-// Listed at most 30 days before `now`, and not after it.
+// At most 30 days before `now`, and not after it, fractions of a second
+// included: the whole seconds elapsed since `instant` are 0 to 2,592,000.
+bool is_recent(const UtcTimestamp& instant, const UtcTimestamp& now);
+
+// Listed recently (is_recent).
 bool is_recently_listed(const ProductManifest& product, const UtcTimestamp& now);
 
 }  // namespace harventa::core

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,6 +39,20 @@ std::expected<void, std::error_code> write_file_replacing(
 // be made.
 std::expected<void, std::filesystem::filesystem_error> create_private_folders(
     const std::filesystem::path& folder);
+
+// What a file on disk is, to tell whether it is still the one written last:
+// its identity (device and inode), size and modification time.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// None when nothing is at `path` or it cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 // Removes the temporary files of write_file_replacing in `folder` whose
 // process ended before renaming them (a crash); those of running processes,

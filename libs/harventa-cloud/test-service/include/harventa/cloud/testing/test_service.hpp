@@ -39,6 +39,8 @@ struct Fault {
   std::chrono::milliseconds drip_pause{0};  // ...with this pause before each piece
   std::optional<std::size_t> close_after;   // connection closed after this many body bytes
   bool hang_up = false;                     // connection closed without any answer
+  std::optional<std::size_t> stall_after;   // silence after this many body bytes...
+  std::chrono::milliseconds stall{0};       // ...this long, or until the peer hangs up
 };
 
 // A stretch of a file sent as the body, for files too large to copy per answer.
@@ -83,6 +85,8 @@ class TestService {
   // Closes every open connection, as a service does with idle ones.
   void drop_connections();
   std::size_t accepted_connections() const;
+  // When peers closed their connection during a stall, in that order.
+  std::vector<std::chrono::steady_clock::time_point> stall_hang_ups() const;
 
   std::vector<TestRequest> requests() const;
   std::size_t request_count(std::string_view path) const;
@@ -102,6 +106,8 @@ class TestService {
   // False when the connection must close after this answer.
   bool send_response(int fd, const TestResponse& response);
   bool pause_for(std::chrono::milliseconds duration);
+  // Waits through a stall; false when the peer hung up or the service stops.
+  bool stall_on(int fd, std::chrono::milliseconds duration);
 
   int listener_ = -1;
   std::uint16_t port_ = 0;
@@ -117,6 +123,7 @@ class TestService {
   std::vector<int> open_sockets_;
   bool keep_alive_ = false;
   std::size_t accepted_ = 0;
+  std::vector<std::chrono::steady_clock::time_point> stall_hang_ups_;
 };
 
 }  // namespace harventa::cloud::test_support
