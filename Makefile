@@ -34,6 +34,7 @@ test-native: build
 
 test-web: bootstrap
 	npm run typecheck
+	npm run lint
 	npm run test:web
 
 # The launcher in its real web view, driven through WebKitWebDriver under Xvfb.

@@ -117,7 +117,7 @@ export function LauncherProvider({ children }: { children?: ReactNode }) {
 
   useCatalogStatusPoll(api, catalog === null || catalog.refreshing, acceptCatalogStatus);
   useDownloadPoll(downloads.some(isActive), refreshDownloads, reportError);
-  const moments = useFocusRefresh(api, acceptCatalogStatus, invalidate);
+  const momentsRef = useFocusRefresh(api, acceptCatalogStatus, invalidate);
 
   const refreshCatalog = useCallback(() => {
     api.refreshCatalog().then(acceptCatalogStatus, reportError);
@@ -220,7 +220,7 @@ export function LauncherProvider({ children }: { children?: ReactNode }) {
       switch (action) {
         case "buy_on_site":
           if (!card.site_url) return;
-          moments.current.buyOnSite = Date.now();
+          momentsRef.current.buyOnSite = Date.now();
           return openLink(card.site_url);
         case "view_on_site":
           return card.site_url ? openLink(card.site_url) : undefined;
@@ -256,7 +256,7 @@ export function LauncherProvider({ children }: { children?: ReactNode }) {
           return onTask(api.cancelDownload);
       }
     },
-    [api, downloads, guarded, moments, openLink, success],
+    [api, downloads, guarded, momentsRef, openLink, success],
   );
 
   const confirmUninstall = () => {
