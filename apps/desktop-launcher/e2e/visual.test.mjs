@@ -4,7 +4,8 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import AxeBuilder from "@axe-core/webdriverio";
-import { demoLauncherBinary, launch, startDriver, until, useFreshHome } from "./harness.mjs";
+import { commandRecord, demoLauncherBinary, launch, startDriver, until, useFreshHome } from "./harness.mjs";
+import { lowContrastTexts, textsInView } from "./contrast.mjs";
 import { pageOf } from "./page.mjs";
 import { decodePng } from "./png.mjs";
 
@@ -56,6 +57,19 @@ function sharpness(image, { left, top, right, bottom }) {
   return sum / count;
 }
 
+/** The main region's scroll positions that show its content a screen at a time, three screens at most. */
+const screenfuls = (browser) =>
+  browser.execute(() => {
+    const main = document.getElementById("hvt-main");
+    const step = main.clientHeight - document.querySelector(".hvt-toolbar").offsetHeight;
+    const views = [];
+    for (let top = 0; views.length < 3; top += step) {
+      views.push(Math.min(top, main.scrollHeight - main.clientHeight));
+      if (top >= main.scrollHeight - main.clientHeight) break;
+    }
+    return views;
+  });
+
 /** What lets the document move: its scroll size, and where the frame is after a wheel over the navigation. */
 async function documentMovement(browser) {
   const measure = () =>
@@ -89,18 +103,16 @@ describe("what the customer sees", () => {
     browser = app.browser;
     const page = pageOf(browser);
     await until("the first render", () => browser.execute(() => performance.getEntriesByName("hvt:app-ready").length === 1));
-    // Signed in, with a paused download: the screens show owned programs and a download's current step.
-    await page.open("#/account");
-    await page.click("Accedi con il browser");
-    await until("the library", async () => (await page.hash()) === "#/library");
-    await page.open("#/settings");
-    await page.choose("Limite di banda", "1 MB al secondo");
-    await page.open("#/product/demo-eco-free");
-    await page.click("Ottieni gratis");
-    await page.toast(`${PAUSED} aggiunto alla tua libreria.`);
-    await page.click("Installa");
+    // Signed in, with a paused download: the screens show owned programs and a download's current
+    // step. Set up through the commands, then shown afresh.
+    await commandRecord(browser, "sign_in");
+    await commandRecord(browser, "update_settings", { bandwidth_limit_kbps: 1000 });
+    await commandRecord(browser, "claim_free_product", { product_id: "demo-eco-free" });
+    const task = await commandRecord(browser, "start_download", { product_id: "demo-eco-free" });
+    await commandRecord(browser, "pause_download", { task_id: task.task_id });
+    await browser.refresh();
+    await until("the first render", () => browser.execute(() => performance.getEntriesByName("hvt:app-ready").length === 1));
     await page.open("#/downloads");
-    await page.click(`Pausa: ${PAUSED}`);
     await page.cardIn(PAUSED, "paused");
     // Still frames: entrances and the carousel stand still, so the engine reads finished colours.
     await browser.execute(() => document.documentElement.setAttribute("data-motion", "reduced"));
@@ -121,6 +133,7 @@ describe("what the customer sees", () => {
       await usePalette(browser, palette);
       const moved = [];
       const violations = [];
+      const lowContrast = [];
       for (const hash of SCREENS) {
         await openScreen(browser, hash);
         // Long enough for late content (images, the hero's links) to arrive.
@@ -137,8 +150,20 @@ describe("what the customer sees", () => {
           if (violation.impact !== "serious" && violation.impact !== "critical") continue;
           violations.push(`${hash} ${violation.id} (${violation.impact}): ${violation.nodes.map((node) => `${node.target.join(" ")} ${node.failureSummary.split("\n").slice(1).join(" ")}`).join(" | ")}`);
         }
+
+        // The engine leaves texts on glass, gradients and artwork for review: their pixels decide.
+        let checked = 0;
+        for (const view of await screenfuls(browser)) {
+          await browser.execute((top) => (document.getElementById("hvt-main").scrollTop = top), view);
+          const image = await paintedFrame(browser);
+          const texts = await textsInView(browser);
+          checked += texts.length;
+          lowContrast.push(...lowContrastTexts(image, texts).map((text) => `${hash} at ${view}px: ${text}`));
+        }
+        t.diagnostic(`${hash}: ${checked} lines of text checked against their painted background`);
+        await browser.execute(() => (document.getElementById("hvt-main").scrollTop = 0));
       }
-      assert.deepEqual({ moved, violations }, { moved: [], violations: [] });
+      assert.deepEqual({ moved, violations, lowContrast }, { moved: [], violations: [], lowContrast: [] });
     });
   }
 
@@ -168,14 +193,26 @@ describe("what the customer sees", () => {
       await browser.execute(() => document.querySelector(".hvt-toolbar").style.removeProperty("backdrop-filter"));
       shown[palette] = { blurred: glass < bare / 10, glass: Math.round(glass), bare: Math.round(bare) };
     }
+    // The refracting chain, where the page's probe found that the engine paints it, must blur too.
+    await usePalette(browser, "ossidiana");
+    const probed = await browser.execute(() => document.documentElement.dataset.refraction ?? "not rendered");
+    await browser.execute(() => (document.documentElement.dataset.refraction = "rendered"));
+    const refracting = sharpness(await paintedFrame(browser), region);
+    await browser.execute((value) => {
+      if (value === "rendered") document.documentElement.dataset.refraction = value;
+      else delete document.documentElement.dataset.refraction;
+    }, probed);
+    shown.refracting = { probed, glass: Math.round(refracting) };
     await browser.execute(() => document.getElementById("test-stripes").remove());
     t.diagnostic(`sharpness under the toolbar, with its glass and without: ${JSON.stringify(shown)}`);
+    const { refracting: refraction, ...blurring } = shown;
+    assert.equal(refraction.probed === "rendered", refraction.glass < blurring.ossidiana.bare / 10, "the probe of the refraction filter agrees with the pixels");
     assert.deepEqual(
-      Object.keys(shown),
+      Object.keys(blurring),
       ["ossidiana", "ossidiana-light", "proiezione", "proiezione-light"],
       "the palettes whose tier-1 glass blurs",
     );
-    for (const [palette, { blurred, glass, bare }] of Object.entries(shown)) {
+    for (const [palette, { blurred, glass, bare }] of Object.entries(blurring)) {
       assert.ok(blurred, `${palette}: the stripes under the toolbar stay sharp (${glass} against ${bare} without the filter)`);
     }
   });
