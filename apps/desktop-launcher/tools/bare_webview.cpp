@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/painting.hpp"
 #include "shell/startup_trace.hpp"
 
 namespace {
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   gtk_init(nullptr, nullptr);
+  // The same painting as the launcher's on this machine, so that the two compare fairly.
+  harventa::app::choose_painting();
   Bare bare{paths[0], paths[1]};
 
   WebKitWebContext* context = webkit_web_context_new();

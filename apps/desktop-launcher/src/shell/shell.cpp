@@ -5,6 +5,7 @@
 #include "harventa/core/stop_program.hpp"
 #include "lib/build_settings.hpp"
 #include "lib/data_folder.hpp"
+#include "shell/painting.hpp"
 #include "shell/shell_state.hpp"
 #include "shell/startup_trace.hpp"
 
@@ -108,6 +109,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
     shell.page_origin = app_origin();
   }
 
+  choose_painting();
   create_view(shell);
   create_window(shell, window);
   if (auto ready = shell.builder.setup(shell.app); !ready) {
