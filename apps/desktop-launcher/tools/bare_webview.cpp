@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (harventa::app::paints_on_cpu()) harventa::app::mark_cpu_painting(content);
   WebKitUserScript* bridge =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -27,6 +27,7 @@ std::optional<std::string> painting_after(const std::filesystem::path& dri,
   choose_painting(dri);
   const char* value = std::getenv(kVariable);
   std::optional<std::string> left = value ? std::optional<std::string>(value) : std::nullopt;
+  EXPECT_EQ(paints_on_cpu(), left == "1");
   ::unsetenv(kVariable);
   return left;
 }

@@ -47,6 +47,7 @@ WebKitWebContext* new_web_context(const std::filesystem::path& data_folder) {
 void create_view(Shell& shell) {
   shell.web_context = new_web_context(shell.app.data_folder());
   shell.content = webkit_user_content_manager_new();
+  if (paints_on_cpu()) mark_cpu_painting(shell.content);
   register_uri_schemes(shell);
   install_invoke_bridge(shell);
   if (shell.options.automation) allow_automation(shell);
