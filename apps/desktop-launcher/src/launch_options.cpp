@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "lib/build_settings.hpp"
+#include "context/build_settings.hpp"
 
 namespace harventa::app {
 namespace {

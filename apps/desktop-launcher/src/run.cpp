@@ -10,9 +10,11 @@
 #include <optional>
 #include <span>
 
+#include "dispatch/dispatcher.hpp"
 #include "harventa/core/stop_program.hpp"
 #include "launch_options.hpp"
-#include "lib/dispatcher.hpp"
+#include "media/media_handler.hpp"
+#include "setup/setup.hpp"
 
 namespace harventa::app {
 namespace {

@@ -11,8 +11,8 @@
 #include "commands/backend_state.hpp"
 #include "harventa/core/ipc_error.hpp"
 #include "harventa/core/json.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/invoke.hpp"
+#include "hooks/app_handle.hpp"
+#include "hooks/invoke.hpp"
 
 // The steps every command body shares: look up the states, read `args`,
 // sleep the simulated latency outside the backend lock, run one backend

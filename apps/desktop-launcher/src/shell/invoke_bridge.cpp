@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lib/capability_check.hpp"
+#include "context/capability_check.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_state.hpp"
 
