@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "harventa/cloud/api_error.hpp"
 #include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/header_text.hpp"
 #include "harventa/core/hash.hpp"
