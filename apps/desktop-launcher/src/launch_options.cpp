@@ -17,7 +17,18 @@ std::optional<std::uint16_t> read_port(std::string_view text) {
 
 }  // namespace
 
-std::expected<LaunchOptions, std::string> read_launch_options(std::span<char* const> arguments) {
+std::string describe_launch_options_error(const LaunchOptionsError& error) {
+  switch (error.kind) {
+    case LaunchOptionsError::Kind::UnknownOption:
+      return "unknown option " + error.argument;
+    case LaunchOptionsError::Kind::NotAPort:
+      return "--service-port needs a port number, not " + error.argument;
+  }
+  return {};
+}
+
+std::expected<LaunchOptions, LaunchOptionsError> read_launch_options(
+    std::span<char* const> arguments) {
   LaunchOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -28,11 +39,10 @@ std::expected<LaunchOptions, std::string> read_launch_options(std::span<char* co
     } else if (argument == "--service-port" && kLoopbackService && i + 1 < arguments.size()) {
       options.service_port = read_port(arguments[++i]);
       if (!options.service_port) {
-        return std::unexpected("--service-port needs a port number, not " +
-                               std::string(arguments[i]));
+        return std::unexpected(LaunchOptionsError::not_a_port(arguments[i]));
       }
     } else {
-      return std::unexpected("unknown option " + std::string(argument));
+      return std::unexpected(LaunchOptionsError::unknown_option(std::string(argument)));
     }
   }
   return options;

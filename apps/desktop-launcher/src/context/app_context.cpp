@@ -43,7 +43,7 @@ AppContext build_app_context() {
   }
   const Capability capabilities[] = {main_window_capability()};
   auto authority = PermissionAuthority::resolve(app_permissions(), capabilities);
-  if (!authority) throw std::runtime_error(authority.error());
+  if (!authority) throw std::runtime_error(describe_permission_error(authority.error()));
   PackageInfo package{
       .name = config.product_name,
       .version = std::move(*version),

@@ -32,15 +32,18 @@ Capability main_window_capability() {
   return capability;
 }
 
-std::expected<PermissionAuthority, std::string> PermissionAuthority::resolve(
+std::string describe_permission_error(const PermissionError& error) {
+  return "capability " + error.capability + " names an unknown permission: " + error.permission;
+}
+
+std::expected<PermissionAuthority, PermissionError> PermissionAuthority::resolve(
     std::span<const Permission> permissions, std::span<const Capability> capabilities) {
   PermissionAuthority authority;
   for (const auto& capability : capabilities) {
     for (const auto& id : capability.permissions) {
       const auto permission = std::ranges::find(permissions, id, &Permission::identifier);
       if (permission == permissions.end()) {
-        return std::unexpected("capability " + capability.identifier +
-                               " names an unknown permission: " + id);
+        return std::unexpected(PermissionError{capability.identifier, id});
       }
       auto& grants =
           permission->effect == PermissionEffect::allow ? authority.allowed_ : authority.denied_;

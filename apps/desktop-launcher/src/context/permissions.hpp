@@ -35,12 +35,23 @@ std::vector<Permission> app_permissions();
 // pages only.
 Capability main_window_capability();
 
+// A capability names a permission that the set does not hold.
+struct PermissionError {
+  std::string capability;
+  std::string permission;
+
+  friend bool operator==(const PermissionError&, const PermissionError&) = default;
+};
+
+// "capability <capability> names an unknown permission: <permission>"
+std::string describe_permission_error(const PermissionError& error);
+
 // The capabilities resolved against the permission set; checked before every
 // command call reaches the dispatcher.
 class PermissionAuthority {
  public:
   // Fails when a capability names a permission that the set does not hold.
-  static std::expected<PermissionAuthority, std::string> resolve(
+  static std::expected<PermissionAuthority, PermissionError> resolve(
       std::span<const Permission> permissions, std::span<const Capability> capabilities);
 
   // True when a grant for the command matches the window and the context and

@@ -60,7 +60,8 @@ TEST(Permissions, AnUnknownPermissionDoesNotResolve) {
   const Capability capabilities[] = {capability};
   const auto authority = PermissionAuthority::resolve(app_permissions(), capabilities);
   ASSERT_FALSE(authority.has_value());
-  EXPECT_NE(authority.error().find("allow-close-window"), std::string::npos);
+  EXPECT_NE(describe_permission_error(authority.error()).find("allow-close-window"),
+            std::string::npos);
 }
 
 TEST(CapabilityCheck, OnlyThePagesOwnOriginIsLocal) {
