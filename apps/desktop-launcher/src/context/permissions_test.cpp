@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "context/capability_check.hpp"
 #include "context/command_names.hpp"
@@ -13,21 +16,6 @@ namespace {
 PermissionAuthority main_authority() {
   const Capability capabilities[] = {main_window_capability()};
   return *PermissionAuthority::resolve(app_permissions(), capabilities);
-}
-
-TEST(Permissions, OneAllowAndOneDenyPerCommandInKebabCase) {
-  const auto permissions = app_permissions();
-  ASSERT_EQ(permissions.size(), 2 * kCommandNames.size());
-  std::set<std::string> ids;
-  for (const auto& permission : permissions) ids.insert(permission.identifier);
-  EXPECT_EQ(ids.size(), 2 * kCommandNames.size());
-  for (const char* id : {"allow-get-app-info", "deny-get-app-info", "allow-get-catalog-status",
-                         "deny-refresh-catalog", "allow-open-external-link"}) {
-    EXPECT_TRUE(ids.contains(id)) << id;
-  }
-  const auto capability = main_window_capability();
-  EXPECT_EQ(capability.identifier, "main-window");
-  EXPECT_EQ(capability.permissions.size(), kCommandNames.size());
 }
 
 TEST(Permissions, MainWindowMayCallExactlyTheCommands) {
@@ -45,23 +33,39 @@ TEST(Permissions, MainWindowMayCallExactlyTheCommands) {
   EXPECT_FALSE(authority.allows("get_app_info", "main ", CallContext::local));
 }
 
-TEST(Permissions, ADenyWinsOverItsAllow) {
+// The main window's capability with one more permission.
+std::expected<PermissionAuthority, PermissionError> main_window_with(const std::string& added) {
   Capability capability = main_window_capability();
-  capability.permissions.push_back("deny-get-home");
+  capability.permissions.push_back(added);
   const Capability capabilities[] = {capability};
-  const auto authority = *PermissionAuthority::resolve(app_permissions(), capabilities);
-  EXPECT_FALSE(authority.allows("get_home", "main", CallContext::local));
-  EXPECT_TRUE(authority.allows("get_library", "main", CallContext::local));
+  return PermissionAuthority::resolve(app_permissions(), capabilities);
 }
 
-TEST(Permissions, AnUnknownPermissionDoesNotResolve) {
-  Capability capability = main_window_capability();
-  capability.permissions.push_back("allow-close-window");
-  const Capability capabilities[] = {capability};
-  const auto authority = PermissionAuthority::resolve(app_permissions(), capabilities);
-  ASSERT_FALSE(authority.has_value());
-  EXPECT_NE(describe_permission_error(authority.error()).find("allow-close-window"),
-            std::string::npos);
+TEST(Permissions, EachCommandsDenyWinsOverItsAllowAndOnlyThere) {
+  const std::pair<const char*, std::string_view> cases[] = {
+      {"deny-get-app-info", "get_app_info"},
+      {"deny-get-home", "get_home"},
+      {"deny-refresh-catalog", "refresh_catalog"},
+      {"deny-open-external-link", "open_external_link"},
+  };
+  for (const auto& [permission, denied] : cases) {
+    const auto authority = main_window_with(permission);
+    ASSERT_TRUE(authority.has_value()) << permission;
+    for (const auto name : kCommandNames) {
+      EXPECT_EQ(authority->allows(name, "main", CallContext::local), name != denied)
+          << permission << " " << name;
+    }
+  }
+}
+
+TEST(Permissions, APermissionOutsideTheSetDoesNotResolve) {
+  for (const char* unknown :
+       {"allow-close-window", "deny-get_home", "allow-get_app_info", "deny-", "get-home"}) {
+    const auto authority = main_window_with(unknown);
+    ASSERT_FALSE(authority.has_value()) << unknown;
+    EXPECT_EQ(describe_permission_error(authority.error()),
+              "capability main-window names an unknown permission: " + std::string(unknown));
+  }
 }
 
 TEST(CapabilityCheck, OnlyThePagesOwnOriginIsLocal) {
