@@ -17,15 +17,7 @@ std::optional<std::uint16_t> read_port(std::string_view text) {
 
 }  // namespace
 
-std::string describe_launch_options_error(const LaunchOptionsError& error) {
-  switch (error.kind) {
-    case LaunchOptionsError::Kind::UnknownOption:
-      return "unknown option " + error.argument;
-    case LaunchOptionsError::Kind::NotAPort:
-      return "--service-port needs a port number, not " + error.argument;
-  }
-  return {};
-}
+std::string describe_launch_options_error(const LaunchOptionsError& error) { return error.text; }
 
 std::expected<LaunchOptions, LaunchOptionsError> read_launch_options(
     std::span<char* const> arguments) {
@@ -39,10 +31,11 @@ std::expected<LaunchOptions, LaunchOptionsError> read_launch_options(
     } else if (argument == "--service-port" && kLoopbackService && i + 1 < arguments.size()) {
       options.service_port = read_port(arguments[++i]);
       if (!options.service_port) {
-        return std::unexpected(LaunchOptionsError::not_a_port(arguments[i]));
+        return std::unexpected(LaunchOptionsError{"--service-port needs a port number, not " +
+                                                  std::string(arguments[i])});
       }
     } else {
-      return std::unexpected(LaunchOptionsError::unknown_option(std::string(argument)));
+      return std::unexpected(LaunchOptionsError{"unknown option " + std::string(argument)});
     }
   }
   return options;

@@ -3,24 +3,15 @@
 #include <expected>
 #include <span>
 #include <string>
-#include <utility>
 
 #include "shell/shell.hpp"
 
 namespace harventa::app {
 
-// Why the switches were refused.
+// Why the switches were refused: the switch that is not taken, or the value
+// that --service-port does not take.
 struct LaunchOptionsError {
-  enum class Kind { UnknownOption, NotAPort };
-  Kind kind;
-  std::string argument;  // UnknownOption: the switch as given; NotAPort: the value after it
-
-  static LaunchOptionsError unknown_option(std::string option) {
-    return {Kind::UnknownOption, std::move(option)};
-  }
-  static LaunchOptionsError not_a_port(std::string value) {
-    return {Kind::NotAPort, std::move(value)};
-  }
+  std::string text;
 
   friend bool operator==(const LaunchOptionsError&, const LaunchOptionsError&) = default;
 };
