@@ -207,12 +207,17 @@ describe("a local run on a machine with no browser", () => {
     };
     const driver = await startDriverWith(env);
     let browser;
-    // The driver leaves its browser running: the run ends as by Ctrl+C, its pid taken from its lock.
+    // The run ends as by Ctrl+C, its pid taken from its lock, unless closing the
+    // session's window has ended it already.
     const endSession = async () => {
       await browser?.deleteSession().catch(() => {});
       browser = undefined;
       const pid = (await readFile(join(runDir, "run.lock"), "utf8")).match(/^pid (\d+),/)?.[1];
-      if (pid) process.kill(Number(pid), "SIGINT");
+      try {
+        if (pid) process.kill(Number(pid), "SIGINT");
+      } catch (error) {
+        if (error.code !== "ESRCH") throw error;
+      }
       let left = [];
       await until("the end of the run", async () => {
         left = (await tagged(tag)).filter((name) => name !== "WebKitWebDriver");
