@@ -12,7 +12,7 @@ function match(pattern, text, where) {
 }
 
 export function nativeCommandNames() {
-  const namesFile = "apps/desktop-launcher/src/lib/command_names.hpp";
+  const namesFile = "apps/desktop-launcher/src/context/command_names.hpp";
   const backendFile = "libs/harventa-backend/include/harventa/backend/launcher_backend.hpp";
   const own = match(/kCommandNames\s*=[^{]*\{([^}]*)\}/, read(namesFile), namesFile);
   const operations = match(/#define HARVENTA_LAUNCHER_OPERATIONS\(X\)((?:[^\n]*\\\n)*[^\n]*)/, read(backendFile), backendFile);

@@ -207,12 +207,12 @@ describe("a local run on a machine with no browser", () => {
     };
     const driver = await startDriverWith(env);
     let browser;
-    // The driver leaves its browser running: the run ends as by Ctrl+C, its pid taken from its lock.
+    // The run ends as by Ctrl+C, its pid taken from its lock, unless closing the
+    // session's window has ended it already.
     const endSession = async () => {
       await browser?.deleteSession().catch(() => {});
       browser = undefined;
       const pid = (await readFile(join(runDir, "run.lock"), "utf8")).match(/^pid (\d+),/)?.[1];
-      // Closing the driver's session may have closed the window, and so ended the run.
       if (pid) {
         try {
           process.kill(Number(pid), "SIGINT");

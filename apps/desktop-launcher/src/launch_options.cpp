@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "lib/build_settings.hpp"
+#include "context/build_settings.hpp"
 
 namespace harventa::app {
 namespace {
@@ -17,7 +17,10 @@ std::optional<std::uint16_t> read_port(std::string_view text) {
 
 }  // namespace
 
-std::expected<LaunchOptions, std::string> read_launch_options(std::span<char* const> arguments) {
+std::string describe_launch_options_error(const LaunchOptionsError& error) { return error.text; }
+
+std::expected<LaunchOptions, LaunchOptionsError> read_launch_options(
+    std::span<char* const> arguments) {
   LaunchOptions options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -28,11 +31,11 @@ std::expected<LaunchOptions, std::string> read_launch_options(std::span<char* co
     } else if (argument == "--service-port" && kLoopbackService && i + 1 < arguments.size()) {
       options.service_port = read_port(arguments[++i]);
       if (!options.service_port) {
-        return std::unexpected("--service-port needs a port number, not " +
-                               std::string(arguments[i]));
+        return std::unexpected(LaunchOptionsError{"--service-port needs a port number, not " +
+                                                  std::string(arguments[i])});
       }
     } else {
-      return std::unexpected("unknown option " + std::string(argument));
+      return std::unexpected(LaunchOptionsError{"unknown option " + std::string(argument)});
     }
   }
   return options;

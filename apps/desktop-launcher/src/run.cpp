@@ -10,9 +10,11 @@
 #include <optional>
 #include <span>
 
+#include "dispatch/dispatcher.hpp"
 #include "harventa/core/stop_program.hpp"
 #include "launch_options.hpp"
-#include "lib/dispatcher.hpp"
+#include "media/media_handler.hpp"
+#include "setup/setup.hpp"
 
 namespace harventa::app {
 namespace {
@@ -94,7 +96,7 @@ void run(LaunchOptions options, Configuration configuration) {
 int launcher_main(int argc, char** argv, Configuration configuration) {
   auto options = read_launch_options(std::span<char* const>(argv + 1, argv + argc));
   if (!options) {
-    std::cerr << "harventa-desktop: " << options.error() << '\n';
+    std::cerr << "harventa-desktop: " << describe_launch_options_error(options.error()) << '\n';
     return 2;
   }
   run(*options, configuration);

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <variant>
 
+#include "harventa/backend/demo_dataset.hpp"
 #include "harventa/cloud/api_client.hpp"
 #include "harventa/cloud/catalog_service.hpp"
 #include "harventa/cloud/testing/catalog_folder.hpp"
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
-#include "harventa/backend/demo_dataset.hpp"
 
 namespace harventa::backend {
 namespace {
@@ -21,7 +21,7 @@ TEST(DemoDataFolder, IsTheCatalogOfTheDevService) {
   cloud::test_support::CloudRoutes routes(service);
   auto served = cloud::test_support::serve_catalog_folder(
       routes, std::filesystem::path(source_dir) / "libs/harventa-backend/demo-data");
-  ASSERT_TRUE(served) << served.error();
+  ASSERT_TRUE(served) << cloud::test_support::describe_catalog_folder_error(served.error());
 
   cloud::ApiClient client = cloud::new_api_client(service.base_url()).value();
   auto fetched = cloud::fetch_catalog_snapshot(client, std::nullopt);

@@ -23,7 +23,7 @@ std::expected<void, DatasetError> read_manifest(const DemoDocument& document,
                                                 ManifestReader<Manifest> read,
                                                 std::vector<Manifest>& into) {
   auto value = core::read_json_strict(document.content);
-  if (!value) return failed(document, std::move(value.error()));
+  if (!value) return failed(document, core::describe_json_error(value.error()));
   auto manifest = read(*value);
   if (!manifest) return failed(document, core::describe_manifest_issue(manifest.error()));
   into.push_back(std::move(*manifest));

@@ -32,7 +32,7 @@ std::expected<std::map<std::string, std::string>, std::string> parse_installs_fi
     std::string_view text) {
   // A product id given twice keeps its later version.
   auto document = core::read_json_strict(text, [](int, std::string_view) { return true; });
-  if (!document) return std::unexpected(std::move(document.error()));
+  if (!document) return std::unexpected(core::describe_json_error(document.error()));
   if (!document->is_object()) return std::unexpected("not a JSON object");
   std::map<std::string, std::string> entries;
   for (const auto& [product_id, version] : document->items()) {

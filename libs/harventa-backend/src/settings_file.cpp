@@ -73,9 +73,11 @@ std::expected<core::SettingsPatch, std::string> parse_settings_file(std::string_
   auto document = core::read_json_strict(text, [](int depth, std::string_view key) {
     return depth != 1 || std::ranges::find(kKeys, key) == kKeys.end();
   });
-  if (!document) return std::unexpected(std::move(document.error()));
+  if (!document) return std::unexpected(core::describe_json_error(document.error()));
   if (auto refused = enumeration_not_by_name(*document)) return std::unexpected(*refused);
-  return core::read_settings_patch(*document);
+  auto patch = core::read_settings_patch(*document);
+  if (!patch) return std::unexpected(core::describe_args_error(patch.error()));
+  return std::move(*patch);
 }
 
 }  // namespace harventa::backend

@@ -133,7 +133,7 @@ Status read_into(const Json& value, R& record) {
 template <StrictRecord R>
 std::expected<R, std::string> read_document(std::string_view text) {
   auto document = core::read_json_strict(text);
-  if (!document) return std::unexpected(std::move(document.error()));
+  if (!document) return std::unexpected(core::describe_json_error(document.error()));
   R record{};
   if (auto read = read_into(*document, record); !read) {
     std::string message = std::move(read.error().message);

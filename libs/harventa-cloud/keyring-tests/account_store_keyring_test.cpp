@@ -33,6 +33,19 @@ std::shared_ptr<AccountStore> start_store(const std::filesystem::path& data_fold
   return *store;
 }
 
+// Starts a store on the folder that must come up signed out and leave the
+// account file as it is; what it printed on standard error.
+std::string start_store_keeping_file(const std::filesystem::path& data_folder,
+                                     const std::filesystem::path& file) {
+  const auto before = read_text_file(file);
+  testing::internal::CaptureStderr();
+  auto store = start_store(data_folder);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedOut);
+  EXPECT_EQ(read_text_file(file), before);
+  return printed;
+}
+
 void lock_default_keyring() {
   GError* error = nullptr;
   SecretService* service =
@@ -75,15 +88,9 @@ TEST(AccountStoreOnLockedKeyring, StartsSignedOutAndKeepsTheFile) {
   const auto file = folder.path() / "account.bin";
   ASSERT_TRUE(write_account_file(file, core::LinuxPlatform(), kStored));
   EXPECT_EQ(start_store(folder.path())->current_account().kind, AccountStatus::Kind::SignedIn);
-  const auto saved = read_text_file(file);
 
   lock_default_keyring();
-  testing::internal::CaptureStderr();
-  auto locked = start_store(folder.path());
-  const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(locked->current_account().kind, AccountStatus::Kind::SignedOut);
-  EXPECT_EQ(read_text_file(file), saved);
-  EXPECT_EQ(printed,
+  EXPECT_EQ(start_store_keeping_file(folder.path(), file),
             "[harventa] account file kept unread until the next start: "
             "secret service failed: the keyring holding the key is locked\n");
 }
@@ -104,12 +111,7 @@ TEST(AccountStoreOnKeyringStartedLocked, KeepsTheFileAndIsSignedInOnceUnlocked) 
   {
     const KeyringDaemon locked(std::nullopt);
     ASSERT_TRUE(locked.running());
-    testing::internal::CaptureStderr();
-    auto store = start_store(folder.path());
-    const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedOut);
-    EXPECT_EQ(read_text_file(file), saved);
-    EXPECT_EQ(printed,
+    EXPECT_EQ(start_store_keeping_file(folder.path(), file),
               "[harventa] account file kept unread until the next start: "
               "secret service failed: the keyring is locked\n");
   }
@@ -132,19 +134,13 @@ TEST(AccountStoreOnKeyringStartedLocked, AnotherLockedKeyringCountsOnlyWhenItMay
     ASSERT_TRUE(unlocked.running());
     ASSERT_TRUE(write_account_file(file, core::LinuxPlatform(), kStored));
   }
-  const auto saved = read_text_file(file);
   std::filesystem::copy_file(keyrings / "login.keyring", keyrings / "other.keyring",
                              std::filesystem::copy_options::overwrite_existing);
   {
     const KeyringDaemon daemon("login password");
     ASSERT_TRUE(daemon.running());
     delete_readable_keys();  // the key is left only in the locked copy
-    testing::internal::CaptureStderr();
-    auto store = start_store(folder.path());
-    const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedOut);
-    EXPECT_EQ(read_text_file(file), saved);
-    EXPECT_EQ(printed,
+    EXPECT_EQ(start_store_keeping_file(folder.path(), file),
               "[harventa] account file kept unread until the next start: "
               "secret service failed: a keyring that may hold the key is locked\n");
   }
@@ -161,11 +157,7 @@ TEST(AccountStoreWithoutSecretService, StartsSignedOutAndKeepsTheFile) {
   TempFolder folder;
   const auto file = folder.path() / "account.bin";
   write_text_file(file, "sealed while the keyring was there");
-  testing::internal::CaptureStderr();
-  auto store = start_store(folder.path());
-  const std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedOut);
-  EXPECT_EQ(read_text_file(file), "sealed while the keyring was there");
+  const std::string printed = start_store_keeping_file(folder.path(), file);
   EXPECT_TRUE(
       printed.starts_with("[harventa] account file kept unread until the next start: "
                           "secret service failed: "))

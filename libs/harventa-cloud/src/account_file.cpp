@@ -38,23 +38,27 @@ std::expected<Stored, AccountFileError> read_account_file(const std::filesystem:
   }
   auto stored =
       read_stored(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
-  if (!stored) return std::unexpected(AccountFileError::unusable(std::move(stored.error())));
+  if (!stored) {
+    return std::unexpected(AccountFileError::unusable(describe_record_error(stored.error())));
+  }
   return std::move(*stored);
 }
 
-std::expected<void, std::string> write_account_file(const std::filesystem::path& path,
-                                                    const core::SecretProtector& protector,
-                                                    std::string_view stored_json) {
+std::expected<void, AccountFileError> write_account_file(const std::filesystem::path& path,
+                                                         const core::SecretProtector& protector,
+                                                         std::string_view stored_json) {
   auto protected_bytes = protector.protect(std::span<const std::uint8_t>(
       reinterpret_cast<const std::uint8_t*>(stored_json.data()), stored_json.size()));
-  if (!protected_bytes)
-    return std::unexpected(core::describe_platform_error(protected_bytes.error()));
+  if (!protected_bytes) {
+    return std::unexpected(
+        AccountFileError::not_written(core::describe_platform_error(protected_bytes.error())));
+  }
   auto written = core::write_file_replacing(
       path,
       std::string_view(reinterpret_cast<const char*>(protected_bytes->data()),
                        protected_bytes->size()),
       core::kPrivateFileMode);
-  if (!written) return std::unexpected(written.error().message());
+  if (!written) return std::unexpected(AccountFileError::not_written(written.error().message()));
   return {};
 }
 

@@ -51,7 +51,7 @@ TEST(AccountFile, TellsAFileThatMayReadLaterFromOneThatNeverWill) {
        AccountFileError::unusable("dpapi failed: foreign data")},
       {"not a record",
        [&](auto& protector) { ASSERT_TRUE(write_account_file(path, protector, "[]")); },
-       AccountFileError::unusable(read_stored("[]").error())},
+       AccountFileError::unusable(describe_record_error(read_stored("[]").error()))},
       {"keyring locked",
        [&](auto& protector) {
          ASSERT_TRUE(write_account_file(path, protector, "{}"));

@@ -41,7 +41,7 @@ bool is_account_id(std::string_view text) {
   return true;
 }
 
-std::expected<Token, std::string> read_token(std::string_view body) {
+std::expected<Token, RecordError> read_token(std::string_view body) {
   return wire::read_document(body, [](const core::Json& value) {
     wire::Fields f(
         value, "token",
@@ -73,7 +73,7 @@ Account read_account_fields(const core::Json& value) {
   return account;
 }
 
-std::expected<Stored, std::string> read_stored(std::string_view bytes) {
+std::expected<Stored, RecordError> read_stored(std::string_view bytes) {
   return wire::read_document(bytes, [](const core::Json& value) {
     wire::Fields f(value, "stored account", {}, /*skip_unknown=*/true);
     Stored stored;

@@ -19,7 +19,7 @@ std::string token_json(const std::string& access, const std::string& type,
 
 TEST(TokenRecord, ReadsAValidAnswerWithKeysInAnyOrder) {
   auto token = read_token(token_json(kAccess, "Bearer", "3600", kRefresh, kId));
-  ASSERT_TRUE(token) << token.error();
+  ASSERT_TRUE(token) << describe_record_error(token.error());
   EXPECT_EQ(token->access_token, kAccess);
   EXPECT_EQ(token->expires_in, 3600u);
   EXPECT_EQ(token->account.email, "ada@example.com");
@@ -68,7 +68,7 @@ TEST(TokenRecord, RefusesBrokenFields) {
     auto token = read_token(c.body);
     ASSERT_FALSE(token) << c.body;
     if (!c.error.empty()) {
-      EXPECT_EQ(token.error(), c.error) << c.body;
+      EXPECT_EQ(describe_record_error(token.error()), c.error) << c.body;
     }
   }
 }
@@ -77,15 +77,17 @@ TEST(TokenRecord, FailureTextsNeverQuoteTheAnswer) {
   const std::string cut = token_json(kAccess, "Bearer", "1", kRefresh, kId).substr(0, 40);
   auto token = read_token(cut);
   ASSERT_FALSE(token);
-  EXPECT_EQ(token.error().find("hva_"), std::string::npos) << token.error();
+  EXPECT_EQ(describe_record_error(token.error()).find("hva_"), std::string::npos)
+      << describe_record_error(token.error());
   auto broken = read_token(R"({"access_token":"hva_secret)" + std::string(40, 'x') + R"(\q"})");
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().find("secret"), std::string::npos) << broken.error();
+  EXPECT_EQ(describe_record_error(broken.error()).find("secret"), std::string::npos)
+      << describe_record_error(broken.error());
 }
 
 TEST(StoredRecord, SkipsUnknownKeysAndWritesFourKeys) {
   auto stored = read_stored(R"({"v":1,"refresh_token":"r","account_id":"","extra":[1,{"a":2}]})");
-  ASSERT_TRUE(stored) << stored.error();
+  ASSERT_TRUE(stored) << describe_record_error(stored.error());
   EXPECT_EQ(stored->v, 1);
   EXPECT_EQ(stored->account_id, "");
   EXPECT_FALSE(stored->email);
@@ -109,7 +111,7 @@ TEST(StoredRecord, RefusesBrokenDocuments) {
   // Keys the record does not define are skipped, but never read deeper than the limit.
   const std::string deep = R"({"v":1,"refresh_token":"r","account_id":"a","extra":)" +
                            std::string(64, '[') + std::string(64, ']') + "}";
-  EXPECT_EQ(read_stored(deep).error(), "nesting deeper than 64 levels");
+  EXPECT_EQ(describe_record_error(read_stored(deep).error()), "nesting deeper than 64 levels");
 }
 
 }  // namespace

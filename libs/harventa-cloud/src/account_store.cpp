@@ -117,7 +117,9 @@ std::expected<void, SessionError> AccountStore::save_account_file(const TokenSet
   auto saved =
       write_account_file(account_file_, *protector_,
                          write_stored(1, tokens.refresh_token, tokens.account_id, tokens.email));
-  if (!saved) return std::unexpected(SessionError::local_storage(saved.error()));
+  if (!saved) {
+    return std::unexpected(SessionError::local_storage(describe_account_file_error(saved.error())));
+  }
   return {};
 }
 
@@ -191,7 +193,8 @@ std::expected<MeLibrary, SessionError> AccountStore::fetch_library() {
     if (answer->status == 200) {
       auto library = read_me_library(answer->body);
       if (!library) {
-        return std::unexpected(SessionError::invalid_answer(library.error()));
+        return std::unexpected(
+            SessionError::invalid_answer(describe_record_error(library.error())));
       }
       return std::move(*library);
     }

@@ -66,21 +66,6 @@ std::string debug_client_config_error(const ClientConfigError& error) {
   return variant + error.payload + ")";
 }
 
-std::string describe_api_error(const ApiError& error) {
-  switch (error.kind) {
-    case ApiError::Kind::Network:
-      return "network: " + error.text;
-    case ApiError::Kind::Http: {
-      std::string result = "HTTP " + std::to_string(error.status);
-      if (error.detail) result += ": " + error.detail->message;
-      return result;
-    }
-    case ApiError::Kind::InvalidAnswer:
-      return "invalid answer: " + error.text;
-  }
-  return {};
-}
-
 ApiClient::ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy,
                      std::shared_ptr<ConnectionPool> pool)
     : api_base_(std::move(api_base)), policy_(std::move(policy)), pool_(std::move(pool)) {}
@@ -100,6 +85,70 @@ std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base
       HttpPolicy{options.wait_limit, accepted->loopback, options.snapshot_limit});
   return ApiClient(std::move(accepted->text), std::move(policy),
                    std::make_shared<ConnectionPool>());
+}
+
+std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
+                                             std::string_view path, const HeaderList& headers,
+                                             std::optional<std::string_view> body) {
+  auto transfer = send_transfer(client.pool_, *client.policy_,
+                                client.api_base() + std::string(path), method, headers, body);
+  if (!transfer) return std::unexpected(transfer.error());
+  return Answer(std::move(*transfer));
+}
+
+Answer::Answer(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
+Answer::Answer(Answer&&) noexcept = default;
+Answer& Answer::operator=(Answer&&) noexcept = default;
+Answer::~Answer() = default;
+
+std::uint16_t Answer::status() const { return transfer_->status; }
+
+const HeaderList& Answer::headers() const { return transfer_->headers; }
+
+std::optional<std::string> Answer::header(std::string_view name) const {
+  for (const auto& [key, value] : transfer_->headers) {
+    if (equals_ignoring_case(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Answer::etag() const { return transfer_->etag; }
+
+std::optional<std::uint64_t> Answer::content_length() const { return transfer_->content_length(); }
+
+bool Answer::closed_early() const { return transfer_->result == CURLE_PARTIAL_FILE; }
+
+std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::string_view)>& sink) {
+  return transfer_->read_body(sink);
+}
+
+std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit) {
+  std::string too_large = "body larger than " + std::to_string(limit) + " bytes";
+  if (auto length = answer.content_length(); length && *length > limit) {
+    return std::unexpected(ApiError::invalid_answer(too_large));
+  }
+  std::string body;
+  bool over = false;
+  auto read = answer.read_body([&](std::string_view piece) {
+    std::size_t room = limit + 1 - body.size();
+    body.append(piece.substr(0, room));
+    over = body.size() > limit;
+    return !over;
+  });
+  if (over) return std::unexpected(ApiError::invalid_answer(too_large));
+  if (!read) return std::unexpected(read.error());
+  return body;
+}
+
+std::expected<ReadAnswer, ApiError> send_and_read(const ApiClient& client, std::string_view method,
+                                                  std::string_view path, const HeaderList& headers,
+                                                  std::optional<std::string_view> body,
+                                                  std::size_t limit) {
+  auto answer = send_request(client, method, path, headers, body);
+  if (!answer) return std::unexpected(answer.error());
+  auto read = read_body_limited(*answer, limit);
+  if (!read) return std::unexpected(read.error());
+  return ReadAnswer{answer->status(), answer->headers(), std::move(*read)};
 }
 
 }  // namespace harventa::cloud

@@ -158,25 +158,30 @@ TEST_F(ApiClientTest, PrintsNothingOfARequest) {
 TEST_F(ApiClientTest, WaitLimitAppliesToEachWaitNotToTheWholeTransfer) {
   TestResponse slow_head = respond(200, test_support::health_body());
   slow_head.fault.head_delay = 1500ms;
-  service.script("/v1/health", slow_head);
-  auto timed_out = fetch_health(client(300ms));
-  ASSERT_FALSE(timed_out.has_value());
-  EXPECT_EQ(timed_out.error().kind, ApiError::Kind::Network);
-
   TestResponse dripping = respond(200, test_support::health_body());
   dripping.fault.drip_bytes = 20;
   dripping.fault.drip_pause = 100ms;  // about a second in all
-  service.script("/v1/health", dripping);
-  auto health = fetch_health(client(500ms));
-  EXPECT_TRUE(health.has_value()) << describe_api_error(health.error());
-
   TestResponse stalled = respond(200, test_support::health_body());
   stalled.fault.drip_bytes = 40;
   stalled.fault.drip_pause = 1500ms;
-  service.script("/v1/health", stalled);
-  auto stalled_read = fetch_health(client(300ms));
-  ASSERT_FALSE(stalled_read.has_value());
-  EXPECT_EQ(stalled_read.error().kind, ApiError::Kind::Network);
+  const struct {
+    const char* name;
+    const TestResponse& answer;
+    std::chrono::milliseconds wait_limit;
+    bool read;
+  } cases[] = {
+      {"a head later than the limit", slow_head, 300ms, false},
+      {"a body that keeps coming within the limit", dripping, 500ms, true},
+      {"a body that stalls past the limit", stalled, 300ms, false},
+  };
+  for (const auto& c : cases) {
+    service.script("/v1/health", c.answer);
+    auto health = fetch_health(client(c.wait_limit));
+    ASSERT_EQ(health.has_value(), c.read) << c.name;
+    if (!health) {
+      EXPECT_EQ(health.error().kind, ApiError::Kind::Network) << c.name;
+    }
+  }
 }
 
 TEST_F(ApiClientTest, BodyLimitAcceptsExactlyTheLimit) {

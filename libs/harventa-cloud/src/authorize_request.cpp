@@ -14,7 +14,7 @@ namespace harventa::cloud {
 std::expected<std::string, OAuthError> random_token_b64url(std::size_t bytes) {
   std::vector<std::uint8_t> buffer(bytes);
   if (auto filled = core::fill_random(buffer); !filled) {
-    return std::unexpected(OAuthError::invalid_answer(filled.error()));
+    return std::unexpected(OAuthError::invalid_answer(core::describe_random_error(filled.error())));
   }
   return base64url(buffer.data(), buffer.size());
 }
@@ -38,7 +38,8 @@ std::expected<std::string, OAuthError> build_authorize_url(std::string_view site
   while (site_base.ends_with('/')) site_base.remove_suffix(1);
   const std::string page = std::string(site_base) + std::string(kSiteAuthorizePath);
   const auto url = parse_curl_url(page);
-  if (!url) return std::unexpected(OAuthError::invalid_answer(url.error()));
+  if (!url)
+    return std::unexpected(OAuthError::invalid_answer(describe_curl_url_error(url.error())));
   const std::string query = form_encode({
       {"response_type", "code"},
       {"client_id", std::string(kClientId)},

@@ -2,12 +2,16 @@
 
 namespace harventa::cloud {
 
-std::expected<CurlUrl, std::string> parse_curl_url(const std::string& text, unsigned int flags) {
+std::string describe_curl_url_error(const CurlUrlError& error) {
+  return curl_url_strerror(error.code);
+}
+
+std::expected<CurlUrl, CurlUrlError> parse_curl_url(const std::string& text, unsigned int flags) {
   CurlUrl url(curl_url());
-  if (!url) return std::unexpected("out of memory");
+  if (!url) return std::unexpected(CurlUrlError{CURLUE_OUT_OF_MEMORY});
   if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), flags);
       code != CURLUE_OK) {
-    return std::unexpected(curl_url_strerror(code));
+    return std::unexpected(CurlUrlError{code});
   }
   return url;
 }

@@ -16,8 +16,19 @@ struct CurlUrlDeleter {
 // One owned libcurl URL handle.
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
-// A new handle holding `text` parsed with `flags`, or libcurl's reason why not.
-std::expected<CurlUrl, std::string> parse_curl_url(const std::string& text, unsigned int flags = 0);
+// Why libcurl holds no URL for a text.
+struct CurlUrlError {
+  CURLUcode code;
+
+  friend bool operator==(const CurlUrlError&, const CurlUrlError&) = default;
+};
+
+// libcurl's reason.
+std::string describe_curl_url_error(const CurlUrlError& error);
+
+// A new handle holding `text` parsed with `flags`.
+std::expected<CurlUrl, CurlUrlError> parse_curl_url(const std::string& text,
+                                                    unsigned int flags = 0);
 
 // The text of one part of the URL, or none when the URL has no such part.
 std::optional<std::string> curl_url_part(CURLU* url, CURLUPart part);

@@ -55,7 +55,7 @@ TEST(CatalogFolder, BrokenManifestFileIsReported) {
   test_support::CloudRoutes routes(service);
   auto served = test_support::serve_catalog_folder(routes, folder.path());
   ASSERT_FALSE(served.has_value());
-  EXPECT_NE(served.error().find("bad.json"), std::string::npos);
+  EXPECT_NE(describe_catalog_folder_error(served.error()).find("bad.json"), std::string::npos);
   EXPECT_FALSE(test_support::serve_catalog_folder(routes, folder.path() / "missing"));
 }
 
@@ -158,10 +158,9 @@ TEST(SiteSignInState, RefusesAFileThatHoldsSomethingElse) {
     test_support::SiteRoutes site(service);
     const auto kept = site.keep_sign_in_state(file);
     ASSERT_FALSE(kept.has_value()) << text;
-    EXPECT_TRUE(kept.error().starts_with(file.string() + " is not a sign-in state file ("))
-        << kept.error();
-    EXPECT_TRUE(kept.error().ends_with("); remove it to start with no one signed in"))
-        << kept.error();
+    const std::string refusal = describe_sign_in_state_error(kept.error());
+    EXPECT_TRUE(refusal.starts_with(file.string() + " is not a sign-in state file (")) << refusal;
+    EXPECT_TRUE(refusal.ends_with("); remove it to start with no one signed in")) << refusal;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "harventa/cloud/api_error.hpp"
 #include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/header_text.hpp"
 #include "harventa/core/hash.hpp"
@@ -278,7 +279,8 @@ std::expected<DownloadGrant, DownloadError> authorize_download(
   if (!answer) return std::unexpected(from_api_error(answer.error()));
   if (answer->status == 201) {
     auto grant = read_download_grant(answer->body);
-    if (!grant) return std::unexpected(DownloadError::invalid_answer(grant.error()));
+    if (!grant)
+      return std::unexpected(DownloadError::invalid_answer(describe_record_error(grant.error())));
     return std::move(*grant);
   }
   if (answer->status == 404) return std::unexpected(DownloadError::not_available());

@@ -238,19 +238,18 @@ void apply_headers(Transfer& transfer, const HeaderList& headers) {
 
 }  // namespace
 
-std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
-                                             std::string_view path, const HeaderList& headers,
-                                             std::optional<std::string_view> body) {
+std::expected<std::unique_ptr<Transfer>, ApiError> send_transfer(
+    std::shared_ptr<ConnectionPool> pool, const HttpPolicy& policy, const std::string& url,
+    std::string_view method, const HeaderList& headers, std::optional<std::string_view> body) {
   auto transfer = std::make_unique<Transfer>();
-  transfer->pool = client.pool_;
+  transfer->pool = std::move(pool);
   transfer->multi = transfer->pool->borrow();
   transfer->easy = curl_easy_init();
   if (transfer->multi == nullptr || transfer->easy == nullptr) {
     return std::unexpected(ApiError::network("cannot start a request"));
   }
-  const std::string url = client.api_base() + std::string(path);
   curl_easy_setopt(transfer->easy, CURLOPT_URL, url.c_str());
-  apply_policy(*transfer, *client.policy_);
+  apply_policy(*transfer, policy);
   apply_method_and_body(*transfer, method, body);
   apply_headers(*transfer, headers);
 
@@ -262,77 +261,28 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
     if (running.result == CURLE_OK) running.result = CURLE_RECV_ERROR;
     return std::unexpected(ApiError::network(running.failure_text()));
   }
-  return Answer(std::move(transfer));
+  return transfer;
 }
 
-Answer::Answer(std::unique_ptr<Transfer> transfer) : transfer_(std::move(transfer)) {}
-Answer::Answer(Answer&&) noexcept = default;
-Answer& Answer::operator=(Answer&&) noexcept = default;
-Answer::~Answer() = default;
-
-std::uint16_t Answer::status() const { return transfer_->status; }
-
-const HeaderList& Answer::headers() const { return transfer_->headers; }
-
-std::optional<std::string> Answer::header(std::string_view name) const {
-  for (const auto& [key, value] : transfer_->headers) {
-    if (equals_ignoring_case(key, name)) return value;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> Answer::etag() const { return transfer_->etag; }
-
-std::optional<std::uint64_t> Answer::content_length() const {
+std::optional<std::uint64_t> Transfer::content_length() const {
   curl_off_t length = -1;
-  curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (length < 0) return std::nullopt;
   return static_cast<std::uint64_t>(length);
 }
 
-bool Answer::closed_early() const { return transfer_->result == CURLE_PARTIAL_FILE; }
-
-std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::string_view)>& sink) {
-  Transfer& transfer = *transfer_;
-  transfer.sink = &sink;
-  transfer.last_progress = std::chrono::steady_clock::now();
-  if (transfer.paused) {
-    transfer.paused = false;
-    curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+std::expected<void, ApiError> Transfer::read_body(
+    const std::function<bool(std::string_view)>& body_sink) {
+  sink = &body_sink;
+  last_progress = std::chrono::steady_clock::now();
+  if (paused) {
+    paused = false;
+    curl_easy_pause(easy, CURLPAUSE_CONT);
   }
-  transfer.drive([] { return false; });
-  transfer.sink = nullptr;
-  if (transfer.sink_stopped || transfer.result == CURLE_OK) return {};
-  return std::unexpected(ApiError::network(transfer.failure_text()));
-}
-
-std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit) {
-  std::string too_large = "body larger than " + std::to_string(limit) + " bytes";
-  if (auto length = answer.content_length(); length && *length > limit) {
-    return std::unexpected(ApiError::invalid_answer(too_large));
-  }
-  std::string body;
-  bool over = false;
-  auto read = answer.read_body([&](std::string_view piece) {
-    std::size_t room = limit + 1 - body.size();
-    body.append(piece.substr(0, room));
-    over = body.size() > limit;
-    return !over;
-  });
-  if (over) return std::unexpected(ApiError::invalid_answer(too_large));
-  if (!read) return std::unexpected(read.error());
-  return body;
-}
-
-std::expected<ReadAnswer, ApiError> send_and_read(const ApiClient& client, std::string_view method,
-                                                  std::string_view path, const HeaderList& headers,
-                                                  std::optional<std::string_view> body,
-                                                  std::size_t limit) {
-  auto answer = send_request(client, method, path, headers, body);
-  if (!answer) return std::unexpected(answer.error());
-  auto read = read_body_limited(*answer, limit);
-  if (!read) return std::unexpected(read.error());
-  return ReadAnswer{answer->status(), answer->headers(), std::move(*read)};
+  drive([] { return false; });
+  sink = nullptr;
+  if (sink_stopped || result == CURLE_OK) return {};
+  return std::unexpected(ApiError::network(failure_text()));
 }
 
 }  // namespace harventa::cloud

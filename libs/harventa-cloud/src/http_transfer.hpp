@@ -3,13 +3,18 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "harventa/cloud/api_client.hpp"
+#include "harventa/cloud/api_error.hpp"
+#include "harventa/cloud/header_text.hpp"
 
 namespace harventa::cloud {
 
@@ -51,6 +56,11 @@ struct Transfer {
   // nothing gathered, hands it an empty piece.
   void hand_over_piece();
   std::string failure_text() const;
+  // The declared content length, when the answer gave one.
+  std::optional<std::uint64_t> content_length() const;
+  // Hands each piece of the body to `body_sink` until the end or until it
+  // stops the transfer; a failure is `Network`.
+  std::expected<void, ApiError> read_body(const std::function<bool(std::string_view)>& body_sink);
 
   std::shared_ptr<ConnectionPool> pool;
   CURLM* multi = nullptr;
@@ -79,5 +89,11 @@ struct Transfer {
   curl_off_t progress_bytes = 0;
   bool timed_out = false;
 };
+
+// Sends the request on a multi handle borrowed from `pool` and drives it until
+// the answer's head has arrived.
+std::expected<std::unique_ptr<Transfer>, ApiError> send_transfer(
+    std::shared_ptr<ConnectionPool> pool, const HttpPolicy& policy, const std::string& url,
+    std::string_view method, const HeaderList& headers, std::optional<std::string_view> body);
 
 }  // namespace harventa::cloud

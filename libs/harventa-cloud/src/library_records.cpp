@@ -45,7 +45,7 @@ bool is_valid_file_name(std::string_view text) {
   return count >= 1 && count <= 255;
 }
 
-std::expected<MeLibrary, std::string> read_me_library(std::string_view body) {
+std::expected<MeLibrary, RecordError> read_me_library(std::string_view body) {
   return wire::read_document(body, [](const core::Json& value) {
     wire::Fields f(value, "library", {"schema_version", "account", "items", "checked_at"});
     MeLibrary library;
@@ -66,7 +66,7 @@ std::string write_download_authorize_request(const DownloadAuthorizeRequest& req
   return core::write_json(out);
 }
 
-std::expected<DownloadGrant, std::string> read_download_grant(std::string_view body) {
+std::expected<DownloadGrant, RecordError> read_download_grant(std::string_view body) {
   return wire::read_document(body, [](const core::Json& value) {
     wire::Fields f(value, "download grant",
                    {"schema_version", "grant", "expires_at", "max_requests", "signed", "account",

@@ -22,7 +22,7 @@ TEST(LibraryRecord, ReadsItemsAndTheAccount) {
   auto library = read_me_library(library_with(
       "[" + item("a") + "," + item("a-b--c9", R"("state":"revoked","granted_at":null)") + "," +
       item("x", R"("state":"refunded","granted_at":"2026-10-23T12:00:00Z")") + "]"));
-  ASSERT_TRUE(library) << library.error();
+  ASSERT_TRUE(library) << describe_record_error(library.error());
   ASSERT_EQ(library->items.size(), 3u);
   EXPECT_FALSE(library->account.email);
   EXPECT_EQ(library->items[1].state, LibraryItemState::revoked);
@@ -49,7 +49,7 @@ TEST(LibraryRecord, RefusesBrokenAnswers) {
   auto bad_slug = read_me_library(library_with(
       R"([{"product_id":"a","site_product_slug":"B","state":"active","source":"pass","held":true}])"));
   ASSERT_FALSE(bad_slug);
-  EXPECT_EQ(bad_slug.error(), "invalid product_id");
+  EXPECT_EQ(describe_record_error(bad_slug.error()), "invalid product_id");
   EXPECT_EQ(read_me_library(
                 library_with("[" + item("a", R"("state":"active","source":"free-claim")") + "]"))
                 .has_value(),
@@ -66,7 +66,7 @@ const std::string kSha = std::string(64, 'a');
 TEST(DownloadGrantRecord, ReadsAndChecksEveryRule) {
   auto grant = read_download_grant(
       grant_with(R"("file_name":"My Plug-in 1.2.exe","size_bytes":1,"sha256":")" + kSha + "\""));
-  ASSERT_TRUE(grant) << grant.error();
+  ASSERT_TRUE(grant) << describe_record_error(grant.error());
   EXPECT_FALSE(grant->account);
   EXPECT_EQ(grant->size_bytes, 1u);
 
@@ -101,7 +101,7 @@ TEST(DownloadGrantRecord, ReadsAndChecksEveryRule) {
     auto read = read_download_grant(c.body);
     ASSERT_FALSE(read) << c.body;
     if (!c.error.empty()) {
-      EXPECT_EQ(read.error(), c.error) << c.body;
+      EXPECT_EQ(describe_record_error(read.error()), c.error) << c.body;
     }
   }
   EXPECT_FALSE(read_download_grant(R"({"schema_version":1,"grant":")" + std::string(43, 'G') +

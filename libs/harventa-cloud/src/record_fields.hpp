@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "harventa/cloud/record_error.hpp"
 #include "harventa/core/enum_names.hpp"
 #include "harventa/core/json.hpp"
 
@@ -59,16 +60,18 @@ class Fields {
 std::string without_input(std::string text);
 
 // Parses one whole document strictly and hands it to `read` (which may move
-// parts out of it); a ReadFailure thrown inside becomes the error text.
+// parts out of it); a ReadFailure thrown inside becomes the error.
 template <class Reader>
 auto read_document(std::string_view bytes, Reader read)
-    -> std::expected<decltype(read(std::declval<core::Json&>())), std::string> {
+    -> std::expected<decltype(read(std::declval<core::Json&>())), RecordError> {
   auto document = core::read_json_strict(bytes);
-  if (!document) return std::unexpected(without_input(document.error()));
+  if (!document) {
+    return std::unexpected(RecordError{without_input(core::describe_json_error(document.error()))});
+  }
   try {
     return read(*document);
   } catch (const ReadFailure& failure) {
-    return std::unexpected(failure.text);
+    return std::unexpected(RecordError{failure.text});
   }
 }
 

@@ -109,7 +109,8 @@ std::expected<SignedHeaders, DeviceKeyError> sign_request(
     std::string_view extra_one, std::string_view extra_two, std::uint64_t unix_seconds) {
   std::array<std::uint8_t, 18> nonce_bytes{};
   if (auto filled = core::fill_random(nonce_bytes); !filled) {
-    return std::unexpected(DeviceKeyError::no_randomness(filled.error()));
+    return std::unexpected(
+        DeviceKeyError::no_randomness(core::describe_random_error(filled.error())));
   }
   const std::string nonce = base64url(nonce_bytes.data(), nonce_bytes.size());
   const std::string timestamp = std::to_string(unix_seconds);

@@ -61,14 +61,14 @@ std::string read_timestamp(const wire::Fields& fields, std::string_view key) {
   return text;
 }
 
-std::expected<ErrorBody, std::string> read_error_body(std::string_view bytes) {
+std::expected<ErrorBody, RecordError> read_error_body(std::string_view bytes) {
   return wire::read_document(bytes, [](const core::Json& value) {
     wire::Fields fields(value, "error envelope", {"error"});
     return ErrorBody{read_error_detail(fields.value("error"))};
   });
 }
 
-std::expected<Health, std::string> read_health(std::string_view bytes) {
+std::expected<Health, RecordError> read_health(std::string_view bytes) {
   return wire::read_document(bytes, [](const core::Json& value) {
     wire::Fields fields(value, "health",
                         {"status", "service", "api_version", "environment", "admin_api", "time"});

@@ -16,7 +16,7 @@ constexpr std::string_view kBaseDetail =
 
 TEST(ErrorBody, ReadsTheEnvelope) {
   auto body = read_error_body(envelope(kBaseDetail) + " \n");
-  ASSERT_TRUE(body.has_value()) << body.error();
+  ASSERT_TRUE(body.has_value()) << describe_record_error(body.error());
   EXPECT_EQ(body->error.code, ServiceErrorCode::not_found);
   EXPECT_EQ(body->error.request_id, "abc-def-g");
   EXPECT_TRUE(body->error.issues.empty());
@@ -25,7 +25,7 @@ TEST(ErrorBody, ReadsTheEnvelope) {
       envelope(std::string(kBaseDetail) +
                R"(,"issues":[{"code":"a","pointer":"/x"},{"code":"b","pointer":"","offset":null},)"
                R"({"code":"c","pointer":"/y","offset":4294967295}])"));
-  ASSERT_TRUE(with_issues.has_value()) << with_issues.error();
+  ASSERT_TRUE(with_issues.has_value()) << describe_record_error(with_issues.error());
   ASSERT_EQ(with_issues->error.issues.size(), 3u);
   EXPECT_FALSE(with_issues->error.issues[1].offset.has_value());
   EXPECT_EQ(with_issues->error.issues[2].offset, 4294967295u);
@@ -38,7 +38,7 @@ TEST(ErrorBody, RefusesBrokenEnvelopes) {
     auto body =
         read_error_body(envelope(R"("code":"internal","message":"m","request_id":")" + id + "\""));
     ASSERT_FALSE(body.has_value()) << id;
-    EXPECT_EQ(body.error(), "invalid request_id");
+    EXPECT_EQ(describe_record_error(body.error()), "invalid request_id");
   }
   for (const std::string& id : {std::string(8, 'a'), std::string(64, 'Z')}) {
     EXPECT_TRUE(
@@ -74,14 +74,14 @@ std::string health(std::string_view status = "ok", std::string_view api_version 
 
 TEST(Health, ReadsOnlyTheExactRecord) {
   auto good = read_health(health());
-  ASSERT_TRUE(good.has_value()) << good.error();
+  ASSERT_TRUE(good.has_value()) << describe_record_error(good.error());
   EXPECT_EQ(good->environment, ServiceEnvironment::production);
   EXPECT_EQ(good->time, "2026-10-23T12:00:00Z");
   EXPECT_EQ(core::enum_name(good->environment), "production");
 
   auto bad_time = read_health(health("ok", "v1", "local", "2026-10-23 12:00:00Z"));
   ASSERT_FALSE(bad_time.has_value());
-  EXPECT_EQ(bad_time.error(), "invalid timestamp");
+  EXPECT_EQ(describe_record_error(bad_time.error()), "invalid timestamp");
   EXPECT_FALSE(read_health(health("OK")));
   EXPECT_FALSE(read_health(health("ok", "v2")));
   EXPECT_FALSE(read_health(health("ok", "v1", "Production")));

@@ -26,7 +26,8 @@ std::expected<Health, ApiError> fetch_health(const ApiClient& client) {
   auto body = read_body_limited(*answer, kHealthLimit);
   if (!body) return std::unexpected(body.error());
   auto health = read_health(*body);
-  if (!health) return std::unexpected(ApiError::invalid_answer(health.error()));
+  if (!health)
+    return std::unexpected(ApiError::invalid_answer(describe_record_error(health.error())));
   return std::move(*health);
 }
 
@@ -42,7 +43,8 @@ std::expected<SnapshotFetch, ApiError> fetch_catalog_snapshot(
   auto body = read_body_limited(*answer, client.snapshot_limit());
   if (!body) return std::unexpected(body.error());
   auto snapshot = read_snapshot(*body);
-  if (!snapshot) return std::unexpected(ApiError::invalid_answer(snapshot.error()));
+  if (!snapshot)
+    return std::unexpected(ApiError::invalid_answer(describe_record_error(snapshot.error())));
   return SnapshotModified{std::move(new_tag), std::move(*snapshot)};
 }
 

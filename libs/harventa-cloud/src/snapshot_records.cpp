@@ -67,11 +67,11 @@ core::Json snapshot_value(const Snapshot& snapshot) {
 
 }  // namespace
 
-std::expected<Snapshot, std::string> read_snapshot(std::string_view bytes) {
+std::expected<Snapshot, RecordError> read_snapshot(std::string_view bytes) {
   return wire::read_document(bytes, read_snapshot_value);
 }
 
-std::expected<CacheFile, std::string> read_cache_file(std::string_view bytes) {
+std::expected<CacheFile, RecordError> read_cache_file(std::string_view bytes) {
   return wire::read_document(bytes, [](core::Json& value) {
     wire::Fields fields(value, "cache file",
                         {"format", "api_base", "saved_at", "etag", "snapshot"});

@@ -22,7 +22,7 @@ std::string release(std::string_view percent) {
 
 TEST(Snapshot, ReadsAndLeavesManifestsUntyped) {
   auto snapshot = read_snapshot(snapshot_text("1", "18446744073709551615", release("25")));
-  ASSERT_TRUE(snapshot.has_value()) << snapshot.error();
+  ASSERT_TRUE(snapshot.has_value()) << describe_record_error(snapshot.error());
   EXPECT_EQ(snapshot->revision, 18446744073709551615u);
   EXPECT_EQ(snapshot->environment, ServiceEnvironment::staging);
   ASSERT_EQ(snapshot->products.size(), 3u);
@@ -54,7 +54,7 @@ TEST(Snapshot, RefusesTheWholeDocumentForOneBrokenRule) {
     auto snapshot = read_snapshot(c.text);
     ASSERT_FALSE(snapshot.has_value()) << c.text;
     if (!c.error.empty()) {
-      EXPECT_EQ(snapshot.error(), c.error);
+      EXPECT_EQ(describe_record_error(snapshot.error()), c.error);
     }
   }
   for (std::string_view percent : {"5", "25", "100"}) {
@@ -67,7 +67,7 @@ TEST(CacheFile, RoundTripsInCompactForm) {
                      R"("snapshot":)" +
                      snapshot_text("1", "3", release("25")) + "}";
   auto file = read_cache_file(text);
-  ASSERT_TRUE(file.has_value()) << file.error();
+  ASSERT_TRUE(file.has_value()) << describe_record_error(file.error());
   EXPECT_FALSE(file->etag.has_value());
 
   std::string written = write_cache_file(*file);

@@ -30,7 +30,8 @@ std::expected<TokenSet, OAuthError> post_token_form(const ApiClient& site, const
   if (!answer) return std::unexpected(oauth_error_from(answer.error()));
   if (answer->status == 200) {
     auto token = read_token(answer->body);
-    if (!token) return std::unexpected(OAuthError::invalid_answer(token.error()));
+    if (!token)
+      return std::unexpected(OAuthError::invalid_answer(describe_record_error(token.error())));
     return TokenSet{
         .access_token = std::move(token->access_token),
         .refresh_token = std::move(token->refresh_token),

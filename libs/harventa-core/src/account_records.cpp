@@ -3,6 +3,12 @@
 #include "record_writer.hpp"
 
 namespace harventa::core {
+
+// Made for every output by catalog_records.cpp.
+template <class Out>
+void write_record(Out& out, const ProductCard& card);
+template <class Out>
+void write_record(Out& out, const DataSource& source);
 namespace {
 
 template <class Out>

@@ -11,30 +11,30 @@
 namespace harventa::core {
 namespace {
 
-using Status = std::expected<void, std::string>;
-using Failure = std::unexpected<std::string>;
+using Status = std::expected<void, ArgsError>;
+using Failure = std::unexpected<ArgsError>;
 
 Failure invalid_type(const Json& found, std::string_view expected) {
-  return Failure(invalid_type_text(found, expected));
+  return Failure(ArgsError{invalid_type_text(found, expected)});
 }
 
 Failure invalid_value(const std::string& found, std::string_view expected) {
-  return Failure("invalid value: " + found + ", expected " + std::string(expected));
+  return Failure(ArgsError{"invalid value: " + found + ", expected " + std::string(expected)});
 }
 
 Failure invalid_length(std::size_t length, std::string_view expected) {
-  return Failure(invalid_length_text(length, expected));
+  return Failure(ArgsError{invalid_length_text(length, expected)});
 }
 
-Failure missing_field(std::string_view key) { return Failure(missing_field_text(key)); }
+Failure missing_field(std::string_view key) { return Failure(ArgsError{missing_field_text(key)}); }
 
 Failure unknown_variant(const std::string& found, std::span<const std::string_view> names) {
-  return Failure(unknown_variant_text(found, names));
+  return Failure(ArgsError{unknown_variant_text(found, names)});
 }
 
 // A value name, or an object whose one key is the name and whose value is null.
 template <NamedEnum E>
-std::expected<E, std::string> read_enum(const Json& value) {
+std::expected<E, ArgsError> read_enum(const Json& value) {
   const Json* inner = nullptr;
   std::string name;
   if (value.is_string()) {
@@ -135,9 +135,9 @@ using Field = JsonRecordField<R, Status>;
 
 // `required` leading fields must be given; the others keep their defaults.
 template <class R, std::size_t N>
-std::expected<R, std::string> read_record(const Json& args, std::string_view record_name,
-                                          const std::array<Field<R>, N>& fields,
-                                          std::size_t required = 0) {
+std::expected<R, ArgsError> read_record(const Json& args, std::string_view record_name,
+                                        const std::array<Field<R>, N>& fields,
+                                        std::size_t required = 0) {
   R record{};
   if (args.is_object()) {
     std::array<bool, N> given{};
@@ -220,27 +220,29 @@ constexpr std::array<Field<DevStatePatch>, 9> kDevStatePatchFields{{
 
 }  // namespace
 
-std::expected<ProductArgs, std::string> read_product_args(const Json& args) {
+std::string describe_args_error(const ArgsError& error) { return error.text; }
+
+std::expected<ProductArgs, ArgsError> read_product_args(const Json& args) {
   return read_record(args, "ProductArgs", kProductArgsFields, 1);
 }
 
-std::expected<TaskArgs, std::string> read_task_args(const Json& args) {
+std::expected<TaskArgs, ArgsError> read_task_args(const Json& args) {
   return read_record(args, "TaskArgs", kTaskArgsFields, 1);
 }
 
-std::expected<LinkArgs, std::string> read_link_args(const Json& args) {
+std::expected<LinkArgs, ArgsError> read_link_args(const Json& args) {
   return read_record(args, "LinkArgs", kLinkArgsFields, 1);
 }
 
-std::expected<CatalogQuery, std::string> read_catalog_query(const Json& args) {
+std::expected<CatalogQuery, ArgsError> read_catalog_query(const Json& args) {
   return read_record(args, "CatalogQuery", kCatalogQueryFields);
 }
 
-std::expected<SettingsPatch, std::string> read_settings_patch(const Json& args) {
+std::expected<SettingsPatch, ArgsError> read_settings_patch(const Json& args) {
   return read_record(args, "SettingsPatch", kSettingsPatchFields);
 }
 
-std::expected<DevStatePatch, std::string> read_dev_state_patch(const Json& args) {
+std::expected<DevStatePatch, ArgsError> read_dev_state_patch(const Json& args) {
   return read_record(args, "DevStatePatch", kDevStatePatchFields);
 }
 

@@ -15,12 +15,12 @@ Json parse(const char* text) {
 }
 
 template <class R>
-using Reader = std::function<std::expected<R, std::string>(const Json&)>;
+using Reader = std::function<std::expected<R, ArgsError>(const Json&)>;
 
 template <class R>
 void expect_read(const Reader<R>& read, const char* text, const R& expected) {
   auto result = read(parse(text));
-  ASSERT_TRUE(result.has_value()) << text << ": " << result.error();
+  ASSERT_TRUE(result.has_value()) << text << ": " << describe_args_error(result.error());
   EXPECT_EQ(*result, expected) << text;
 }
 
@@ -34,7 +34,7 @@ void expect_failures(const Reader<R>& read, std::initializer_list<FailureCase> c
   for (const FailureCase& c : cases) {
     auto result = read(parse(c.text));
     ASSERT_FALSE(result.has_value()) << c.text;
-    EXPECT_EQ(result.error(), c.message) << c.text;
+    EXPECT_EQ(describe_args_error(result.error()), c.message) << c.text;
   }
 }
 

@@ -4,6 +4,10 @@
 
 namespace harventa::core {
 
+// Made for every output by rich_text_records.cpp.
+template <class Out>
+void write_record(Out& out, const RichText& text);
+
 template <class Out>
 void write_record(Out& out, const MediaRef& media) {
   object(out, [&] {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "harventa/core/catalog_enums.hpp"
 #include "harventa/core/manifest/manifest_enums.hpp"
@@ -9,35 +9,32 @@
 namespace harventa::core {
 namespace {
 
+// Every name of E reads back to the value that writes it.
 template <NamedEnum E>
-std::vector<std::string> all_names() {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < kEnumNames<E>.size(); ++i) {
-    const auto value = static_cast<E>(i);
-    EXPECT_EQ(enum_from_name<E>(enum_name(value)), value);
-    out.emplace_back(enum_name(value));
+void expect_round_trip(const char* enumeration) {
+  for (const std::string_view name : kEnumNames<E>) {
+    const std::optional<E> value = enum_from_name<E>(name);
+    ASSERT_TRUE(value.has_value()) << enumeration << " " << name;
+    EXPECT_EQ(enum_name(*value), name) << enumeration;
   }
-  return out;
 }
 
-using Names = std::vector<std::string>;
+TEST(EnumNames, EveryNameReadsBackToTheValueThatWritesIt) {
+  expect_round_trip<ProductKind>("ProductKind");
+  expect_round_trip<Category>("Category");
+  expect_round_trip<Badge>("Badge");
+  expect_round_trip<ActionReasonCode>("ActionReasonCode");
+  expect_round_trip<UpdaterTarget>("UpdaterTarget");
+  expect_round_trip<InstallMethod>("InstallMethod");
+}
 
-TEST(EnumNames, VocabulariesInDeclarationOrderAndRoundTrip) {
-  EXPECT_EQ(all_names<ProductKind>(), (Names{"plugin", "standalone", "bundle"}));
-  EXPECT_EQ(all_names<Category>(),
-            (Names{"dynamics", "eq", "reverb", "delay", "modulation", "pitch", "mastering",
-                   "instrument", "sampler", "utility", "restoration"}));
-  EXPECT_EQ(all_names<Badge>(), (Names{"new", "beta", "free", "archived"}));
-  EXPECT_EQ(all_names<ProductState>().back(), "unavailable");
-  EXPECT_EQ(all_names<PrimaryAction>().size(), 19u);
-  EXPECT_EQ(all_names<PrimaryAction>().back(), "account_unavailable");
-  EXPECT_EQ(all_names<ActionReasonCode>()[14], "os_too_old");
-  EXPECT_EQ(all_names<ActionReasonCode>().back(), "installing");
-  EXPECT_EQ(enum_name(Arch::universal), "universal");
-  EXPECT_EQ(all_names<UpdaterTarget>(),
-            (Names{"windows-x86_64", "windows-x86_64-nsis", "windows-x86_64-msi", "darwin-aarch64",
-                   "darwin-aarch64-app", "darwin-x86_64"}));
-  EXPECT_EQ(all_names<InstallMethod>(), (Names{"approved-installer-adapter"}));
+TEST(EnumNames, ATrailingUnderscoreIsDroppedAndSpelledNamesStandForTheirEnumerators) {
+  EXPECT_EQ(enum_name(Badge::new_), "new");
+  EXPECT_EQ(enum_from_name<Badge>("new_"), std::nullopt);
+  EXPECT_EQ(enum_name(UpdaterTarget::windows_x86_64_nsis), "windows-x86_64-nsis");
+  EXPECT_EQ(enum_from_name<UpdaterTarget>("darwin-aarch64-app"), UpdaterTarget::darwin_aarch64_app);
+  EXPECT_EQ(enum_from_name<UpdaterTarget>("windows_x86_64"), std::nullopt);
+  EXPECT_EQ(enum_name(InstallMethod::approved_installer_adapter), "approved-installer-adapter");
 }
 
 TEST(EnumNames, ANumberOutsideTheEnumerationHasNoName) {

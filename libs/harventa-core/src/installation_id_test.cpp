@@ -81,8 +81,8 @@ TEST(InstallationId, LivesForOneRunWhenTheFolderCannotBeWritten) {
 
 TEST(InstallationId, UsesTheZeroIdentifierForThisRunOnlyWhenRandomnessFails) {
   TempFolder temp;
-  const auto failing = []() -> std::expected<std::string, std::string> {
-    return std::unexpected("getrandom: no entropy");
+  const auto failing = []() -> std::expected<std::string, RandomError> {
+    return std::unexpected(RandomError{"getrandom", "no entropy"});
   };
   EXPECT_EQ(load_or_create_installation_id(temp.path(), failing),
             "00000000000000000000000000000000");

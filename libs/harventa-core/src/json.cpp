@@ -23,11 +23,13 @@ std::string write_json_pretty(const Json& value) {
   return value.dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
 }
 
-std::expected<Json, std::string> read_json_strict(std::string_view text,
-                                                  const RepeatableKey& repeatable) {
+std::string describe_json_error(const JsonError& error) { return error.text; }
+
+std::expected<Json, JsonError> read_json_strict(std::string_view text,
+                                                const RepeatableKey& repeatable) {
   // The parser would skip a byte-order mark; only white space may surround the value.
   if (text.starts_with(kByteOrderMark)) {
-    return std::unexpected("byte-order mark before the document");
+    return std::unexpected(JsonError{"byte-order mark before the document"});
   }
   std::vector<std::set<std::string>> open_objects;
   std::optional<std::string> duplicate;
@@ -58,16 +60,17 @@ std::expected<Json, std::string> read_json_strict(std::string_view text,
   };
   try {
     Json value = Json::parse(text.begin(), text.end(), watch);
-    if (duplicate) return std::unexpected("duplicate key \"" + *duplicate + "\"");
+    if (duplicate) return std::unexpected(JsonError{"duplicate key \"" + *duplicate + "\""});
     return value;
   } catch (const TooDeep&) {
-    return std::unexpected("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return std::unexpected(
+        JsonError{"nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels"});
   } catch (const Json::exception& error) {
-    return std::unexpected(std::string(error.what()));
+    return std::unexpected(JsonError{error.what()});
   }
 }
 
-std::expected<Json, std::string> read_json_message(std::string_view text) {
+std::expected<Json, JsonError> read_json_message(std::string_view text) {
   return read_json_strict(text, [](int, std::string_view) { return true; });
 }
 

@@ -33,7 +33,8 @@ TEST(ReadJsonStrict, AcceptsDocumentsAndRejectsDuplicatesAndGarbage) {
         Case{"", "parse error"}, Case{"{\"a\":}", "parse error"}}) {
     auto read = read_json_strict(bad.text);
     ASSERT_FALSE(read.has_value()) << bad.text;
-    EXPECT_NE(read.error().find(bad.expected_error_part), std::string::npos) << read.error();
+    EXPECT_NE(describe_json_error(read.error()).find(bad.expected_error_part), std::string::npos)
+        << describe_json_error(read.error());
   }
 }
 
@@ -65,7 +66,7 @@ TEST(ReadJsonStrict, RefusesNestingDeeperThanTheLimit) {
   for (int levels : {kMaxJsonDepth + 1, 65'546}) {
     auto read = read_json_strict(nested(levels));
     ASSERT_FALSE(read.has_value()) << levels;
-    EXPECT_EQ(read.error(), "nesting deeper than 64 levels");
+    EXPECT_EQ(describe_json_error(read.error()), "nesting deeper than 64 levels");
   }
 }
 
@@ -74,9 +75,12 @@ TEST(ReadJsonMessage, KeepsTheLastValueOfARepeatedKeyAndRefusesWhatStrictReading
   EXPECT_EQ(read_json_message("{\"o\":{\"x\":{\"y\":1},\"x\":null}}"),
             Json::parse("{\"o\":{\"x\":null}}"));
   EXPECT_TRUE(read_json_message(nested(kMaxJsonDepth)).has_value());
-  EXPECT_EQ(read_json_message(nested(kMaxJsonDepth + 1)).error(), "nesting deeper than 64 levels");
-  EXPECT_NE(read_json_message("{} x").error().find("parse error"), std::string::npos);
-  EXPECT_EQ(read_json_message("\xEF\xBB\xBF{}").error(), "byte-order mark before the document");
+  EXPECT_EQ(describe_json_error(read_json_message(nested(kMaxJsonDepth + 1)).error()),
+            "nesting deeper than 64 levels");
+  EXPECT_NE(describe_json_error(read_json_message("{} x").error()).find("parse error"),
+            std::string::npos);
+  EXPECT_EQ(describe_json_error(read_json_message("\xEF\xBB\xBF{}").error()),
+            "byte-order mark before the document");
 }
 
 }  // namespace

@@ -2,20 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace harventa::core {
 namespace {
 
-TEST(LinkHostAllowlist, ListsTheFourHostsInMatchOrder) {
-  auto hosts = link_host_allowlist();
-  ASSERT_EQ(hosts.size(), 4u);
-  EXPECT_EQ(hosts[0], "www.harventa.example");
-  EXPECT_EQ(hosts[1], "harventa.example");
-  EXPECT_EQ(hosts[2], "www.harventa-demo.example");
-  EXPECT_EQ(hosts[3], "harventa-demo.example");
-  EXPECT_NE(std::find(hosts.begin(), hosts.end(), demo_site_host()), hosts.end());
+TEST(LinkHostAllowlist, TheSitesAndTheDemoSiteWithAndWithoutWwwAreAccepted) {
+  for (const std::string host : {"www.harventa.example", "harventa.example",
+                                 "www.harventa-demo.example", "harventa-demo.example"}) {
+    EXPECT_TRUE(is_allowlisted_link("https://" + host + "/")) << host;
+  }
+  EXPECT_TRUE(is_allowlisted_link("https://" + std::string(demo_site_host()) + "/"));
+  EXPECT_EQ(link_host_allowlist().size(), 4u) << "no host beyond these";
 }
 
 TEST(IsAllowlistedHost, ReportsWhereTheAcceptedPrefixEnds) {

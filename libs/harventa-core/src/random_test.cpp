@@ -13,7 +13,7 @@ TEST(RandomId16, IsAlwaysThirtyTwoLowerCaseHexDigitsAndDiffers) {
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
     const auto id = random_id_16();
-    ASSERT_TRUE(id.has_value()) << id.error();
+    ASSERT_TRUE(id.has_value()) << describe_random_error(id.error());
     ASSERT_EQ(id->size(), 32u);
     EXPECT_TRUE(std::all_of(id->begin(), id->end(), [](char c) {
       return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');

@@ -119,8 +119,8 @@ ProductCard bare_card() {
 
 std::vector<ActionReason> every_reason() {
   std::vector<ActionReason> reasons;
-  for (std::size_t i = 0; i < kEnumNames<ActionReasonCode>.size(); ++i) {
-    ActionReason reason{static_cast<ActionReasonCode>(i)};
+  for (const std::string_view name : kEnumNames<ActionReasonCode>) {
+    ActionReason reason{*enum_from_name<ActionReasonCode>(name)};
     reason.os = Os::macos;
     reason.arch = HostArch::arm64;
     reason.required = "10.0.22000";

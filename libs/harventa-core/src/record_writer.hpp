@@ -15,15 +15,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "harventa/core/account_records.hpp"
-#include "harventa/core/catalog_records.hpp"
-#include "harventa/core/download_records.hpp"
 #include "harventa/core/enum_names.hpp"
-#include "harventa/core/ipc_error.hpp"
 #include "harventa/core/json.hpp"
-#include "harventa/core/rich_text_records.hpp"
-#include "harventa/core/settings_records.hpp"
-#include "harventa/core/status_records.hpp"
 
 namespace harventa::core {
 
@@ -175,67 +168,6 @@ class TextOut {
   bool first_ = true;  // nothing written yet in the open object or array
 };
 
-template <class Out>
-void write_record(Out& out, const RichInline& node);
-template <class Out>
-void write_record(Out& out, const RichBlock& block);
-template <class Out>
-void write_record(Out& out, const RichText& text);
-template <class Out>
-void write_record(Out& out, const MediaRef& media);
-template <class Out>
-void write_record(Out& out, const ProductRef& product);
-template <class Out>
-void write_record(Out& out, const ActionButton& button);
-template <class Out>
-void write_record(Out& out, const ActionReason& reason);
-template <class Out>
-void write_record(Out& out, const ProductActions& actions);
-template <class Out>
-void write_record(Out& out, const ProductCard& card);
-template <class Out>
-void write_record(Out& out, const Compatibility& build);
-template <class Out>
-void write_record(Out& out, const ChangelogEntry& entry);
-template <class Out>
-void write_record(Out& out, const DataSource& source);
-template <class Out>
-void write_record(Out& out, const ProductDetail& detail);
-template <class Out>
-void write_record(Out& out, const CatalogPage& page);
-template <class Out>
-void write_record(Out& out, const AnnouncementLink& link);
-template <class Out>
-void write_record(Out& out, const AnnouncementView& announcement);
-template <class Out>
-void write_record(Out& out, const Home& home);
-template <class Out>
-void write_record(Out& out, const Session& session);
-template <class Out>
-void write_record(Out& out, const LibraryItem& item);
-template <class Out>
-void write_record(Out& out, const LibraryPage& page);
-template <class Out>
-void write_record(Out& out, const DownloadTask& task);
-template <class Out>
-void write_record(Out& out, const Settings& settings);
-template <class Out>
-void write_record(Out& out, const CatalogStatus& status);
-template <class Out>
-void write_record(Out& out, const HostView& host);
-template <class Out>
-void write_record(Out& out, const DevState& state);
-template <class Out>
-void write_record(Out& out, const AppInfo& info);
-template <class Out>
-void write_record(Out& out, const OpenProductResult& result);
-template <class Out>
-void write_record(Out& out, const OpenLinkResult& result);
-template <class Out>
-void write_record(Out& out, const Issue& issue);
-template <class Out>
-void write_record(Out& out, const IpcError& error);
-
 // The file that defines write_record of a record makes it for every output.
 #define HARVENTA_RECORD_OUTPUTS(Record)                           \
   template void write_record<ValueOut>(ValueOut&, const Record&); \
@@ -262,7 +194,8 @@ constexpr bool needs_escape(std::string_view text) {
 }
 
 // A text, truth value, count, enumeration name, absent value (null), list or
-// record.
+// record. A record's write_record is found by argument-dependent lookup: the
+// file that writes the record declares it before the first use.
 template <class Out, class T>
 void put(Out& out, const T& value) {
   if constexpr (std::is_convertible_v<const T&, std::string_view>) {

@@ -4,7 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "harventa/core/account_records.hpp"
+#include "harventa/core/catalog_records.hpp"
+#include "harventa/core/download_records.hpp"
+#include "harventa/core/ipc_error.hpp"
 #include "harventa/core/rich_text.hpp"
+#include "harventa/core/settings_records.hpp"
+#include "harventa/core/status_records.hpp"
 
 namespace harventa::core {
 namespace {

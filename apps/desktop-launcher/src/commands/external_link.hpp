@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "lib/app_handle.hpp"
-#include "lib/invoke.hpp"
+#include "hooks/app_handle.hpp"
+#include "hooks/invoke.hpp"
 
 namespace harventa::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "lib/app_handle.hpp"
-#include "lib/invoke.hpp"
+#include "hooks/app_handle.hpp"
+#include "hooks/invoke.hpp"
 
 namespace harventa::app {
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "commands/external_link.hpp"
 #include "commands/skeleton.hpp"
 #include "harventa/cloud/callback_listener.hpp"
+#include "harventa/cloud/endpoints.hpp"
 #include "harventa/cloud/testing/fake_protector.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_browser.hpp"
@@ -20,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using cloud::test_support::AuthorizeOutcome;
+using cloud::test_support::TestResponse;
 
 // The system browser for external links: notes each address, or fails.
 class LinkBrowser final : public core::UrlOpener {
@@ -72,6 +75,7 @@ class WithAccountStore : public CommandLayerTest {
 constexpr const char* kNotSignedIn = R"({"code":"not_signed_in","issues":[],"retryable":false})";
 constexpr const char* kConflict = R"({"code":"conflict","issues":[],"retryable":false})";
 constexpr const char* kNotAllowed = R"({"code":"not_allowed","issues":[],"retryable":false})";
+constexpr const char* kOffline = R"({"code":"offline","issues":[],"retryable":true})";
 
 TEST_F(WithAccountStore, ABrowserSignInThatFailsIsAnsweredAtOnceWithoutTheBackend) {
   set_latency(2000);
@@ -84,6 +88,31 @@ TEST_F(WithAccountStore, ABrowserSignInThatFailsIsAnsweredAtOnceWithoutTheBacken
       backend->with_backend([](backend::LauncherBackend& b) { return b.get_session(); });
   EXPECT_TRUE(std::holds_alternative<core::SessionSignedOut>(session.value()))
       << "backend untouched";
+}
+
+// What the page is told of a browser sign-in that failed after the browser
+// came back, or before it opened: whether signing in again may help.
+TEST_F(WithAccountStore, AFailedBrowserSignInTellsThePageWhetherToTryAgain) {
+  TestResponse unavailable;
+  unavailable.status = 503;
+  TestResponse refused;
+  refused.status = 400;
+  const std::string token_path(cloud::kSiteTokenPath);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string rejection;
+  } cases[] = {
+      {"the site cannot finish it now", [&] { service.script(token_path, unavailable); }, kOffline},
+      {"the site refuses the code", [&] { service.script(token_path, refused); }, kNotSignedIn},
+      {"no browser opens", [&] { browser->fail_with("xdg-open exited with 3"); }, kInternal},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    EXPECT_EQ(call("sign_in").json, c.rejection) << c.name;
+    EXPECT_EQ(customer->store->current_account().kind, cloud::AccountStatus::Kind::SignedOut)
+        << c.name;
+  }
 }
 
 TEST_F(WithAccountStore, ASuccessfulBrowserSignInGoesOnToTheBackendAfterTheLatency) {

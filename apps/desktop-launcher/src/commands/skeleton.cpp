@@ -35,7 +35,7 @@ bool read_args_value(InvokeCall& call,
     return false;
   };
   auto payload = core::read_json_message(call.payload);
-  if (!payload) return reject_args(payload.error());
+  if (!payload) return reject_args(core::describe_json_error(payload.error()));
   if (!payload->is_object() || !payload->contains("args")) {
     call.resolver.reject_text("command " + call.command + " missing required key args");
     return false;

@@ -9,10 +9,11 @@
 #include <string_view>
 
 #include "commands/backend_state.hpp"
+#include "harventa/core/arguments.hpp"
 #include "harventa/core/ipc_error.hpp"
 #include "harventa/core/json.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/invoke.hpp"
+#include "hooks/app_handle.hpp"
+#include "hooks/invoke.hpp"
 
 // The steps every command body shares: look up the states, read `args`,
 // sleep the simulated latency outside the backend lock, run one backend
@@ -51,7 +52,7 @@ std::shared_ptr<State> look_up(AppHandle& app, InvokeCall& call, std::string_vie
 }
 
 template <class Args>
-using ArgsReader = std::expected<Args, std::string> (*)(const core::Json&);
+using ArgsReader = std::expected<Args, core::ArgsError> (*)(const core::Json&);
 
 // Hands the payload's `args` to `read`, which answers the reader's complaint
 // or nothing; a missing `args` or a complaint is rejected with the shell's own
@@ -66,7 +67,7 @@ std::optional<Args> read_args(InvokeCall& call, ArgsReader<Args> read) {
   std::optional<Args> args;
   read_args_value(call, [&](const core::Json& value) -> std::optional<std::string> {
     auto read_value = read(value);
-    if (!read_value) return std::move(read_value.error());
+    if (!read_value) return core::describe_args_error(read_value.error());
     args = std::move(*read_value);
     return std::nullopt;
   });

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "lib/capability_check.hpp"
+#include "context/capability_check.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_state.hpp"
 
@@ -96,7 +96,10 @@ std::expected<core::Json, std::string> read_call(JSCValue* message) {
     return std::unexpected("command call larger than " + std::to_string(kMaxCallBytes) + " bytes");
   }
   auto parsed = core::read_json_message(std::string_view(bytes, size));
-  if (!parsed) return std::unexpected(std::string(kMalformed) + ": " + parsed.error());
+  if (!parsed) {
+    return std::unexpected(std::string(kMalformed) + ": " +
+                           core::describe_json_error(parsed.error()));
+  }
   if (!parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
     return std::unexpected(kMalformed);
   }

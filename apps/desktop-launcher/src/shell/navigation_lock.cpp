@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "lib/capability_check.hpp"
+#include "context/capability_check.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {

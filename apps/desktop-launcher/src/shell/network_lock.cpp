@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "folders/data_folder.hpp"
+#include "folders/writable_folder.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/hex.hpp"
 #include "harventa/core/stop_program.hpp"
-#include "lib/data_folder.hpp"
-#include "lib/writable_folder.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {

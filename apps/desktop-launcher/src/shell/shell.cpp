@@ -2,9 +2,9 @@
 
 #include <iostream>
 
+#include "context/build_settings.hpp"
+#include "folders/data_folder.hpp"
 #include "harventa/core/stop_program.hpp"
-#include "lib/build_settings.hpp"
-#include "lib/data_folder.hpp"
 #include "shell/painting.hpp"
 #include "shell/shell_state.hpp"
 #include "shell/startup_trace.hpp"

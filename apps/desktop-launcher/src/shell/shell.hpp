@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_context.hpp"
-#include "lib/hooks.hpp"
+#include "context/app_context.hpp"
+#include "hooks/hooks.hpp"
 
 namespace harventa::app {
 

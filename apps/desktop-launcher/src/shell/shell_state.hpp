@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "lib/app_handle.hpp"
-#include "lib/origin.hpp"
-#include "lib/restart_guard.hpp"
+#include "context/origin.hpp"
+#include "hooks/app_handle.hpp"
+#include "shell/restart_guard.hpp"
 #include "shell/shell.hpp"
 
 namespace harventa::app {

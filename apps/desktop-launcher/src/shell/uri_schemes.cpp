@@ -1,6 +1,6 @@
 #include <libsoup/soup.h>
 
-#include "lib/asset_response.hpp"
+#include "shell/asset_response.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell_state.hpp"
 

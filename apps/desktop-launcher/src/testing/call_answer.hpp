@@ -7,8 +7,8 @@
 #include <optional>
 #include <thread>
 
-#include "lib/invoke.hpp"
-#include "lib/uri_scheme.hpp"
+#include "hooks/invoke.hpp"
+#include "hooks/uri_scheme.hpp"
 
 namespace harventa::app {
 

@@ -8,8 +8,8 @@
 
 #include "commands/backend_state.hpp"
 #include "commands/customer_state.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "harventa/backend/demo_config.hpp"
-#include "lib/dispatcher.hpp"
 #include "testing/call_answer.hpp"
 
 namespace harventa::app {
@@ -60,9 +60,10 @@ class CommandLayerTest : public testing::Test {
   TaskRuntime runtime;
   AppHandle app{context, runtime, "unused-data-folder"};
   std::shared_ptr<CustomerState> customer = std::make_shared<CustomerState>();
-  std::shared_ptr<BackendState> backend = std::make_shared<BackendState>(backend::build_demo_launcher(
-      backend::build_demo_config({.os_version = core::parse_dotted_version("10.0.26100").value()},
-                              "/data/downloads", std::make_unique<core::MonotonicClock>())));
+  std::shared_ptr<BackendState> backend =
+      std::make_shared<BackendState>(backend::build_demo_launcher(backend::build_demo_config(
+          {.os_version = core::parse_dotted_version("10.0.26100").value()}, "/data/downloads",
+          std::make_unique<core::MonotonicClock>())));
 };
 
 }  // namespace harventa::app

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/embedded_assets.hpp"
+#include "context/embedded_assets.hpp"
 
 namespace harventa::app {
 

@@ -25,22 +25,25 @@ std::vector<fs::path> files_in(const fs::path& folder) {
   return files;
 }
 
-std::expected<std::string, std::string> read_whole(const fs::path& path) {
+std::expected<std::string, CatalogFolderError> read_whole(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected("cannot read " + path.string());
+  if (!in) return std::unexpected(CatalogFolderError{"cannot read " + path.string()});
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-std::expected<core::Json, std::string> read_manifests(const fs::path& folder) {
+std::expected<core::Json, CatalogFolderError> read_manifests(const fs::path& folder) {
   core::Json list = core::Json::array();
   for (const fs::path& file : files_in(folder)) {
     if (file.extension() != ".json") continue;
     auto text = read_whole(file);
     if (!text) return std::unexpected(text.error());
     auto value = core::read_json_strict(*text);
-    if (!value) return std::unexpected(file.string() + ": " + value.error());
+    if (!value) {
+      return std::unexpected(
+          CatalogFolderError{file.string() + ": " + core::describe_json_error(value.error())});
+    }
     list.push_back(std::move(*value));
   }
   return list;
@@ -57,8 +60,13 @@ std::string now_text() {
 
 }  // namespace
 
-std::expected<void, std::string> serve_catalog_folder(CloudRoutes& routes, const fs::path& folder) {
-  if (!fs::is_directory(folder)) return std::unexpected("not a folder: " + folder.string());
+std::string describe_catalog_folder_error(const CatalogFolderError& error) { return error.text; }
+
+std::expected<void, CatalogFolderError> serve_catalog_folder(CloudRoutes& routes,
+                                                             const fs::path& folder) {
+  if (!fs::is_directory(folder)) {
+    return std::unexpected(CatalogFolderError{"not a folder: " + folder.string()});
+  }
   auto products = read_manifests(folder / "products");
   if (!products) return std::unexpected(products.error());
   auto releases = read_manifests(folder / "releases");

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     site.set_download_rate(download_rate);
     if (!sign_in_state.empty()) {
       if (auto kept = site.keep_sign_in_state(sign_in_state); !kept) {
-        std::cerr << "harventa-dev-service: " << kept.error() << "\n";
+        std::cerr << "harventa-dev-service: " << describe_sign_in_state_error(kept.error()) << "\n";
         return 1;
       }
     }
@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
       }
     }
     if (auto served = serve_catalog_folder(routes, folder); !served) {
-      std::cerr << "harventa-dev-service: " << served.error() << "\n";
+      std::cerr << "harventa-dev-service: " << describe_catalog_folder_error(served.error())
+                << "\n";
       return 1;
     }
     std::cout << "serving " << folder << " at " << service.base_url() << std::endl;

@@ -159,7 +159,7 @@ SitePackage& SiteRoutes::package(const std::string& product_id) {
   return packages_.at(product_id);
 }
 
-std::expected<void, std::string> SiteRoutes::keep_sign_in_state(std::filesystem::path file) {
+std::expected<void, SignInStateError> SiteRoutes::keep_sign_in_state(std::filesystem::path file) {
   auto tokens = read_sign_in_state(file);
   if (!tokens) return std::unexpected(tokens.error());
   std::lock_guard lock(mutex_);
@@ -172,7 +172,8 @@ void SiteRoutes::save_sign_in_state() {
   if (state_file_.empty()) return;
   // The tokens stay valid in memory; only the next start would not know them.
   if (auto saved = write_sign_in_state(state_file_, refresh_tokens_); !saved) {
-    std::cerr << "test site: sign-in state not kept: " << saved.error() << "\n";
+    std::cerr << "test site: sign-in state not kept: "
+              << describe_sign_in_state_error(saved.error()) << "\n";
   }
 }
 

@@ -7,13 +7,13 @@
 
 namespace harventa::core {
 
-std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
+std::expected<void, RandomError> fill_random(std::span<std::uint8_t> out) {
   std::size_t filled = 0;
   while (filled < out.size()) {
     const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected("getrandom: " + errno_text(errno));
+      return std::unexpected(RandomError{"getrandom", errno_text(errno)});
     }
     filled += static_cast<std::size_t>(got);
   }

@@ -30,7 +30,8 @@ std::expected<void, PlatformError> load_or_create_key(const ProtectionKeyStore& 
   if (!loaded->has_value()) {
     CleansedKey fresh;
     if (auto filled = fill_random(fresh.bytes); !filled) {
-      return std::unexpected(PlatformError::failed("protect", "no randomness: " + filled.error()));
+      return std::unexpected(PlatformError::failed(
+          "protect", "no randomness: " + describe_random_error(filled.error())));
     }
     if (auto stored = store.store(fresh.bytes); !stored) return std::unexpected(stored.error());
     loaded = store.load();
@@ -64,11 +65,10 @@ std::expected<std::vector<std::uint8_t>, PlatformError> LinuxPlatform::protect(
   }
   SecretBoxNonce nonce{};
   if (auto filled = fill_random(nonce); !filled) {
-    return std::unexpected(PlatformError::failed("protect", "no randomness: " + filled.error()));
+    return std::unexpected(PlatformError::failed(
+        "protect", "no randomness: " + describe_random_error(filled.error())));
   }
-  auto sealed = seal_secret_box(key.bytes, nonce, kProtectionLabel, data);
-  if (!sealed) return std::unexpected(PlatformError::failed("protect", sealed.error()));
-  return std::move(*sealed);
+  return seal_secret_box(key.bytes, nonce, kProtectionLabel, data);
 }
 
 std::expected<std::vector<std::uint8_t>, PlatformError> LinuxPlatform::unprotect(
@@ -84,9 +84,7 @@ std::expected<std::vector<std::uint8_t>, PlatformError> LinuxPlatform::unprotect
   CleansedKey key;
   key.bytes = **loaded;
   OPENSSL_cleanse((*loaded)->data(), (*loaded)->size());
-  auto opened = open_secret_box(key.bytes, kProtectionLabel, data);
-  if (!opened) return std::unexpected(PlatformError::failed("unprotect", opened.error()));
-  return std::move(*opened);
+  return open_secret_box(key.bytes, kProtectionLabel, data);
 }
 
 }  // namespace harventa::core

@@ -38,15 +38,15 @@ bool run_cipher(EVP_CIPHER_CTX* context, std::span<const std::uint8_t> in, std::
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> seal_secret_box(
+std::expected<std::vector<std::uint8_t>, PlatformError> seal_secret_box(
     const ProtectionKey& key, const SecretBoxNonce& nonce, std::string_view associated_data,
     std::span<const std::uint8_t> plaintext) {
   CipherContext context(EVP_CIPHER_CTX_new());
-  if (!context) return std::unexpected("cipher context");
+  if (!context) return std::unexpected(PlatformError::failed("protect", "cipher context"));
   if (EVP_EncryptInit_ex2(context.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) !=
           1 ||
       !add_associated_data(context.get(), associated_data)) {
-    return std::unexpected("cipher set-up");
+    return std::unexpected(PlatformError::failed("protect", "cipher set-up"));
   }
   std::vector<std::uint8_t> blob(kSecretBoxOverhead + plaintext.size());
   blob[0] = kSecretBoxFormat;
@@ -57,28 +57,30 @@ std::expected<std::vector<std::uint8_t>, std::string> seal_secret_box(
       EVP_EncryptFinal_ex(context.get(), ciphertext + plaintext.size(), &final_bytes) != 1 ||
       EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, kSecretBoxTagBytes,
                           ciphertext + plaintext.size()) != 1) {
-    return std::unexpected("encryption");
+    return std::unexpected(PlatformError::failed("protect", "encryption"));
   }
   return blob;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> open_secret_box(
+std::expected<std::vector<std::uint8_t>, PlatformError> open_secret_box(
     const ProtectionKey& key, std::string_view associated_data,
     std::span<const std::uint8_t> blob) {
-  if (blob.size() < kSecretBoxOverhead) return std::unexpected("data too short");
+  if (blob.size() < kSecretBoxOverhead)
+    return std::unexpected(PlatformError::failed("unprotect", "data too short"));
   if (blob[0] != kSecretBoxFormat) {
-    return std::unexpected("unknown format " + std::to_string(blob[0]));
+    return std::unexpected(
+        PlatformError::failed("unprotect", "unknown format " + std::to_string(blob[0])));
   }
   const auto nonce = blob.subspan(1, kSecretBoxNonceBytes);
   const auto ciphertext = blob.subspan(1 + kSecretBoxNonceBytes, blob.size() - kSecretBoxOverhead);
   auto tag = blob.last(kSecretBoxTagBytes);
 
   CipherContext context(EVP_CIPHER_CTX_new());
-  if (!context) return std::unexpected("cipher context");
+  if (!context) return std::unexpected(PlatformError::failed("unprotect", "cipher context"));
   if (EVP_DecryptInit_ex2(context.get(), EVP_aes_256_gcm(), key.data(), nonce.data(), nullptr) !=
           1 ||
       !add_associated_data(context.get(), associated_data)) {
-    return std::unexpected("cipher set-up");
+    return std::unexpected(PlatformError::failed("unprotect", "cipher set-up"));
   }
   std::vector<std::uint8_t> plaintext(ciphertext.size());
   int final_bytes = 0;
@@ -87,7 +89,8 @@ std::expected<std::vector<std::uint8_t>, std::string> open_secret_box(
                           const_cast<std::uint8_t*>(tag.data())) != 1 ||
       EVP_DecryptFinal_ex(context.get(), plaintext.data() + plaintext.size(), &final_bytes) != 1) {
     OPENSSL_cleanse(plaintext.data(), plaintext.size());
-    return std::unexpected("not protected for this user and label");
+    return std::unexpected(
+        PlatformError::failed("unprotect", "not protected for this user and label"));
   }
   return plaintext;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harventa/core/platform/platform_error.hpp"
 #include "harventa/core/platform/protection_key_store.hpp"
 
 namespace harventa::core {
@@ -20,12 +21,13 @@ inline constexpr std::size_t kSecretBoxOverhead = 1 + kSecretBoxNonceBytes + kSe
 
 using SecretBoxNonce = std::array<std::uint8_t, kSecretBoxNonceBytes>;
 
-// The error texts are details of the caller's failure.
-std::expected<std::vector<std::uint8_t>, std::string> seal_secret_box(
+// Seals for protect: a failure is that step's.
+std::expected<std::vector<std::uint8_t>, PlatformError> seal_secret_box(
     const ProtectionKey& key, const SecretBoxNonce& nonce, std::string_view associated_data,
     std::span<const std::uint8_t> plaintext);
 
-std::expected<std::vector<std::uint8_t>, std::string> open_secret_box(
+// Opens for unprotect: a failure is that step's.
+std::expected<std::vector<std::uint8_t>, PlatformError> open_secret_box(
     const ProtectionKey& key, std::string_view associated_data, std::span<const std::uint8_t> blob);
 
 }  // namespace harventa::core

@@ -11,11 +11,12 @@
 
 namespace harventa::cloud {
 
-// Why the account file gave no record.
+// Why the account file gave no record, or was not written.
 struct AccountFileError {
   enum class Kind {
     Unusable,        // missing, or it can never be used
     NotReadableNow,  // the same file may read later (the keyring is locked or away, a read failed)
+    NotWritten,      // protecting the record or replacing the file failed
   };
   Kind kind;
   std::string text;  // which step failed; never any of the file's content
@@ -23,6 +24,9 @@ struct AccountFileError {
   static AccountFileError unusable(std::string text) { return {Kind::Unusable, std::move(text)}; }
   static AccountFileError not_readable_now(std::string text) {
     return {Kind::NotReadableNow, std::move(text)};
+  }
+  static AccountFileError not_written(std::string text) {
+    return {Kind::NotWritten, std::move(text)};
   }
   friend bool operator==(const AccountFileError&, const AccountFileError&) = default;
 };
@@ -35,8 +39,8 @@ std::expected<Stored, AccountFileError> read_account_file(const std::filesystem:
                                                           const core::SecretProtector& protector);
 
 // Protects the record's JSON and replaces the file with it (mode 0600).
-std::expected<void, std::string> write_account_file(const std::filesystem::path& path,
-                                                    const core::SecretProtector& protector,
-                                                    std::string_view stored_json);
+std::expected<void, AccountFileError> write_account_file(const std::filesystem::path& path,
+                                                         const core::SecretProtector& protector,
+                                                         std::string_view stored_json);
 
 }  // namespace harventa::cloud

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "harventa/cloud/record_error.hpp"
 #include "harventa/core/json.hpp"
 
 namespace harventa::cloud {
@@ -51,8 +52,8 @@ struct Stored {
   std::optional<std::string> email;
 };
 
-std::expected<Token, std::string> read_token(std::string_view body);
-std::expected<Stored, std::string> read_stored(std::string_view bytes);
+std::expected<Token, RecordError> read_token(std::string_view body);
+std::expected<Stored, RecordError> read_stored(std::string_view bytes);
 std::string write_stored(std::uint8_t v, std::string_view refresh_token,
                          std::string_view account_id, const std::optional<std::string>& email);
 

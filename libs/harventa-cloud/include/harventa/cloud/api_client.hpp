@@ -13,13 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "harventa/cloud/api_error.hpp"
 #include "harventa/cloud/endpoints.hpp"
+#include "harventa/cloud/header_text.hpp"
 #include "harventa/cloud/service_records.hpp"
 #include "harventa/cloud/snapshot_records.hpp"
 
 namespace harventa::cloud {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct ClientConfigError {
   enum class Kind { InsecureBase, Build };
@@ -37,26 +37,6 @@ struct ClientConfigError {
 std::string describe_client_config_error(const ClientConfigError& error);
 // "InsecureBase(...)" or "Build(...)"
 std::string debug_client_config_error(const ClientConfigError& error);
-
-struct ApiError {
-  enum class Kind { Network, Http, InvalidAnswer };
-  Kind kind;
-  std::string text;                   // Network, InvalidAnswer
-  std::uint16_t status = 0;           // Http
-  std::optional<ErrorDetail> detail;  // Http, when the body held an envelope
-
-  static ApiError network(std::string text) { return {Kind::Network, std::move(text), 0, {}}; }
-  static ApiError http(std::uint16_t status, std::optional<ErrorDetail> detail = std::nullopt) {
-    return {Kind::Http, {}, status, std::move(detail)};
-  }
-  static ApiError invalid_answer(std::string text) {
-    return {Kind::InvalidAnswer, std::move(text), 0, {}};
-  }
-
-  friend bool operator==(const ApiError&, const ApiError&) = default;
-};
-
-std::string describe_api_error(const ApiError& error);
 
 struct SnapshotModified {
   std::optional<std::string> etag;

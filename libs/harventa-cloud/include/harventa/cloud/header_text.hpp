@@ -3,8 +3,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace harventa::cloud {
+
+// Header names and values, in the order they are sent or were received.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 // The names of the request headers this client sends, spelt one way.
 inline constexpr std::string_view kAcceptHeader = "accept";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harventa/cloud/account_records.hpp"
+#include "harventa/cloud/record_error.hpp"
 #include "harventa/core/catalog_enums.hpp"
 
 namespace harventa::cloud {
@@ -52,9 +53,9 @@ struct DownloadGrant {
   std::string sha256;
 };
 
-std::expected<MeLibrary, std::string> read_me_library(std::string_view body);
+std::expected<MeLibrary, RecordError> read_me_library(std::string_view body);
 std::string write_download_authorize_request(const DownloadAuthorizeRequest& request);
-std::expected<DownloadGrant, std::string> read_download_grant(std::string_view body);
+std::expected<DownloadGrant, RecordError> read_download_grant(std::string_view body);
 
 // The grant's text: 43 base64url characters, safe as a path segment.
 bool is_download_grant_text(std::string_view text);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harventa/cloud/record_error.hpp"
 #include "harventa/core/enum_names.hpp"
 
 namespace harventa::cloud {
@@ -50,7 +51,7 @@ struct Health {
   std::string time;  // as received
 };
 
-std::expected<ErrorBody, std::string> read_error_body(std::string_view bytes);
-std::expected<Health, std::string> read_health(std::string_view bytes);
+std::expected<ErrorBody, RecordError> read_error_body(std::string_view bytes);
+std::expected<Health, RecordError> read_health(std::string_view bytes);
 
 }  // namespace harventa::cloud

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "harventa/cloud/record_error.hpp"
 #include "harventa/cloud/service_records.hpp"
 #include "harventa/core/json.hpp"
 
@@ -39,8 +40,8 @@ struct CacheFile {
   Snapshot snapshot;
 };
 
-std::expected<Snapshot, std::string> read_snapshot(std::string_view bytes);
-std::expected<CacheFile, std::string> read_cache_file(std::string_view bytes);
+std::expected<Snapshot, RecordError> read_snapshot(std::string_view bytes);
+std::expected<CacheFile, RecordError> read_cache_file(std::string_view bytes);
 // Compact JSON, keys in declared order, an absent tag as null.
 std::string write_cache_file(const CacheFile& file);
 

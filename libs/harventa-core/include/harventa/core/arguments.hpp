@@ -79,11 +79,20 @@ struct DevStatePatch {
   bool operator==(const DevStatePatch&) const = default;
 };
 
-std::expected<ProductArgs, std::string> read_product_args(const Json& args);
-std::expected<TaskArgs, std::string> read_task_args(const Json& args);
-std::expected<LinkArgs, std::string> read_link_args(const Json& args);
-std::expected<CatalogQuery, std::string> read_catalog_query(const Json& args);
-std::expected<SettingsPatch, std::string> read_settings_patch(const Json& args);
-std::expected<DevStatePatch, std::string> read_dev_state_patch(const Json& args);
+// What was wrong with the value given under `args`.
+struct ArgsError {
+  std::string text;  // "missing field `product_id`", "invalid type: integer `5`, expected a string"
+
+  friend bool operator==(const ArgsError&, const ArgsError&) = default;
+};
+
+std::string describe_args_error(const ArgsError& error);
+
+std::expected<ProductArgs, ArgsError> read_product_args(const Json& args);
+std::expected<TaskArgs, ArgsError> read_task_args(const Json& args);
+std::expected<LinkArgs, ArgsError> read_link_args(const Json& args);
+std::expected<CatalogQuery, ArgsError> read_catalog_query(const Json& args);
+std::expected<SettingsPatch, ArgsError> read_settings_patch(const Json& args);
+std::expected<DevStatePatch, ArgsError> read_dev_state_patch(const Json& args);
 
 }  // namespace harventa::core

@@ -61,10 +61,11 @@ class DownloadEngine {
  public:
   virtual ~DownloadEngine() = default;
 
-  // Package downloads: start; simulated queue: create.
+  // A new task for the request.
   virtual DownloadTask start(const DownloadRequest& request) = 0;
-  // Package downloads: sync_completions (the arguments are unused);
-  // simulated queue: tick. Each completion is reported once.
+  // Brings the tasks up to `now_ms` (the simulated queue's time line; the
+  // package downloads start the next queued job and ignore both arguments) and
+  // reports the downloads completed since the last call, each once.
   virtual std::vector<CompletedDownload> bring_up_to_date(std::uint64_t now_ms, bool offline) = 0;
   virtual std::optional<DownloadTask> pause(std::string_view task_id) = 0;
   virtual std::optional<DownloadTask> resume(std::string_view task_id) = 0;
@@ -78,8 +79,7 @@ class DownloadEngine {
   virtual std::vector<DownloadTask> list() const = 0;
   virtual std::optional<DownloadTask> view(std::string_view task_id) const = 0;
   virtual DownloadPhase phase_of(std::string_view product_id) const = 0;
-  // Package downloads: set_bandwidth_limit; simulated queue: set_rate.
-  // Kilobits per second, 0 for no limit.
+  // The highest transfer rate, in kilobits per second; 0 for no limit.
   virtual void set_transfer_limit(std::uint32_t kbps) = 0;
   // Package downloads: called on the worker's thread as soon as a download
   // has completed, before bring_up_to_date reports it. Set before the first

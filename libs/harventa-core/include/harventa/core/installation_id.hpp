@@ -5,11 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "harventa/core/random.hpp"
+
 namespace harventa::core {
 
 inline constexpr const char* kInstallationIdFileName = "installation-id";
 
-using RandomIdSource = std::function<std::expected<std::string, std::string>()>;
+using RandomIdSource = std::function<std::expected<std::string, RandomError>()>;
 
 // The identifier kept in `installation-id` in the data folder. A stored one
 // (32 hexadecimal digits of either case, white space around it allowed) is

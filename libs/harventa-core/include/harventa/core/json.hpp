@@ -25,15 +25,24 @@ inline constexpr int kMaxJsonDepth = 64;
 // `depth` 1 is the document's outermost object.
 using RepeatableKey = std::function<bool(int depth, std::string_view key)>;
 
+// Why a text is no JSON document that the readers accept.
+struct JsonError {
+  std::string text;  // which rule the text breaks; a syntax error as the parser words it
+
+  friend bool operator==(const JsonError&, const JsonError&) = default;
+};
+
+std::string describe_json_error(const JsonError& error);
+
 // Reads one JSON document (white space around it allowed). Any syntax error,
 // trailing content, a byte-order mark, nesting deeper than kMaxJsonDepth or a
 // key given twice in one object (unless `repeatable` allows it) is an error,
 // whose text says which.
-std::expected<Json, std::string> read_json_strict(std::string_view text,
-                                                  const RepeatableKey& repeatable = {});
+std::expected<Json, JsonError> read_json_strict(std::string_view text,
+                                                const RepeatableKey& repeatable = {});
 
 // Reads a message as a JavaScript engine reads JSON: like read_json_strict,
 // except that a key given twice keeps its last value.
-std::expected<Json, std::string> read_json_message(std::string_view text);
+std::expected<Json, JsonError> read_json_message(std::string_view text);
 
 }  // namespace harventa::core

@@ -28,15 +28,15 @@ ProcessPrngFunction process_prng() {
 }
 
 // The system's preferred generator, where ProcessPrng is missing.
-std::expected<void, std::string> generate_random(std::span<std::uint8_t> out) {
+std::expected<void, RandomError> generate_random(std::span<std::uint8_t> out) {
   while (!out.empty()) {
     const auto piece =
         static_cast<ULONG>(std::min<std::size_t>(out.size(), std::numeric_limits<ULONG>::max()));
     const NTSTATUS status =
         BCryptGenRandom(nullptr, out.data(), piece, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (!BCRYPT_SUCCESS(status)) {
-      return std::unexpected("BCryptGenRandom: NTSTATUS 0x" +
-                             hex_upper(static_cast<std::uint32_t>(status), 8));
+      return std::unexpected(RandomError{
+          "BCryptGenRandom", "NTSTATUS 0x" + hex_upper(static_cast<std::uint32_t>(status), 8)});
     }
     out = out.subspan(piece);
   }
@@ -45,9 +45,9 @@ std::expected<void, std::string> generate_random(std::span<std::uint8_t> out) {
 
 }  // namespace
 
-std::expected<void, std::string> fill_random(std::span<std::uint8_t> out) {
+std::expected<void, RandomError> fill_random(std::span<std::uint8_t> out) {
   if (const ProcessPrngFunction prng = process_prng()) {
-    if (!prng(out.data(), out.size())) return std::unexpected("ProcessPrng failed");
+    if (!prng(out.data(), out.size())) return std::unexpected(RandomError{"ProcessPrng", ""});
     return {};
   }
   return generate_random(out);

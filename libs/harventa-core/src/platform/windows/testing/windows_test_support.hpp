@@ -24,7 +24,7 @@ class WindowsTempFolder {
  public:
   WindowsTempFolder() {
     const auto name = random_id_16();
-    if (!name) throw std::runtime_error(name.error());
+    if (!name) throw std::runtime_error(describe_random_error(name.error()));
     path_ = std::filesystem::temp_directory_path() / ("harventa-test-" + *name);
     std::filesystem::create_directory(path_);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "harventa/cloud/testing/sign_in_state_file.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
 
 namespace harventa::cloud::test_support {
@@ -56,7 +57,7 @@ class SiteRoutes {
   SitePackage& package(const std::string& product_id);
   // Accepts the refresh tokens kept in the file (read_sign_in_state) and keeps
   // every change to them there from now on, so a restart keeps the sessions.
-  std::expected<void, std::string> keep_sign_in_state(std::filesystem::path file);
+  std::expected<void, SignInStateError> keep_sign_in_state(std::filesystem::path file);
   // Sends package files at about this many bytes a second, as over a real
   // connection (0: as fast as it can).
   void set_download_rate(std::uint64_t bytes_per_second);

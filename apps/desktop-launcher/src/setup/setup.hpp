@@ -1,0 +1,21 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "hooks/app_handle.hpp"
+#include "setup/service_addresses.hpp"
+
+namespace harventa::app {
+
+// Builds every long-lived object and registers the states media, customer and
+// backend: the catalog of the service, the web account's store and real
+// package downloads (or, without site sign-in settings, no account and the
+// simulated queue).
+std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresses& addresses);
+
+// The demo configuration: no cloud pieces, the demo account, the embedded data
+// set at its fixed instant and the simulated download queue; no media state.
+std::expected<void, std::string> setup_demo_app(AppHandle& app);
+
+}  // namespace harventa::app

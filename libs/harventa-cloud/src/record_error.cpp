@@ -1,0 +1,7 @@
+#include "harventa/cloud/record_error.hpp"
+
+namespace harventa::cloud {
+
+std::string describe_record_error(const RecordError& error) { return error.text; }
+
+}  // namespace harventa::cloud
