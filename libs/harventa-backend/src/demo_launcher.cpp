@@ -1,20 +1,6 @@
 #include "demo_launcher.hpp"
 
 namespace harventa::backend {
-namespace {
-
-// The present of the demo world when no catalog service gives the time.
-constexpr std::string_view kDemoInstant = "2026-10-23T12:00:00Z";
-
-std::shared_ptr<cloud::CatalogHandle> embedded_catalog_of(const DemoDataset& dataset) {
-  return cloud::new_embedded_catalog({.products = dataset.products,
-                                      .releases = dataset.releases,
-                                      .announcements = dataset.announcements,
-                                      .rollout_percents = {}},
-                                     core::CatalogOrigin::embedded);
-}
-
-}  // namespace
 
 DemoConfig build_demo_config(core::HostInfo host, std::string download_dir,
                              std::unique_ptr<core::Clock> clock) {
@@ -22,18 +8,20 @@ DemoConfig build_demo_config(core::HostInfo host, std::string download_dir,
       .host = std::move(host), .download_dir = std::move(download_dir), .clock = std::move(clock)};
 }
 
-DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads downloads)
-    : dataset_(std::move(dataset)),
+DemoLauncher::DemoLauncher(DemoConfig config, DemoWorld world, Downloads downloads)
+    : demo_account_name_(std::move(world.account_name)),
+      catalog_(std::move(config.catalog)),
       installation_id_(std::move(config.installation_id)),
       media_base_url_(std::move(config.media_base_url)),
-      entitlements_(entitlements_from_account(dataset_.account.entitlements)),
+      make_large_catalog_(std::move(world.large_catalog)),
+      entitlements_(std::move(world.entitlements)),
       account_(std::move(config.account)),
       host_(std::move(config.host)),
       clock_(std::move(config.clock)),
       downloads_(std::move(downloads.engine)),
       package_engine_(downloads.real_packages),
       settings_(std::move(config.download_dir), std::move(config.settings_path)),
-      clock_follows_system_(config.catalog != nullptr),
+      clock_follows_system_(!world.fixed_instant),
       account_mode_(config.account_mode) {
   InstalledVersions from_file;
   if (config.installs_path) {
@@ -47,20 +35,19 @@ DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads dow
           });
     }
   }
-  if (account_mode_ == AccountMode::demo) installed_ = dataset_.installed;
+  if (account_mode_ == AccountMode::demo) installed_ = std::move(world.installed);
   for (const auto& [product_id, version] : from_file) {
     installed_.insert_or_assign(product_id, version);
     package_installs_.insert(product_id);
   }
 
-  catalog_ = config.catalog ? std::move(config.catalog) : embedded_catalog_of(dataset_);
   catalog_status_ = catalog_status_of(catalog_->catalog_state());
   contents_ = std::make_shared<const cloud::CatalogContents>();
 
   if (clock_follows_system_) {
     set_demo_clock_to_system_time();
   } else {
-    demo_clock_ = *core::parse_rfc3339_utc(kDemoInstant);
+    demo_clock_ = *world.fixed_instant;
   }
 
   if (auto loaded = settings_.load_file(); loaded && loaded->bandwidth_limit_kbps) {

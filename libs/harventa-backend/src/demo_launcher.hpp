@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "harventa/backend/demo_config.hpp"
+#include "harventa/backend/entitlements.hpp"
+#include "harventa/backend/user_settings.hpp"
 #include "harventa/cloud/account_service.hpp"
 #include "harventa/cloud/catalog_handle.hpp"
 #include "harventa/core/download_engine.hpp"
@@ -18,11 +22,6 @@
 #include "harventa/core/manifest/product_manifest.hpp"
 #include "harventa/core/manifest/release_manifest.hpp"
 #include "harventa/core/product_actions.hpp"
-#include "harventa/backend/demo_config.hpp"
-#include "harventa/backend/demo_dataset.hpp"
-#include "harventa/backend/entitlements.hpp"
-#include "harventa/backend/synthetic_catalog.hpp"
-#include "harventa/backend/user_settings.hpp"
 #include "installs_file.hpp"
 #include "product_views.hpp"
 
@@ -53,6 +52,22 @@ struct Downloads {
   bool real_packages = false;
 };
 
+// Makes what the large-catalog switch adds after the catalog's products and
+// releases; called once, on first use.
+using LargeCatalog = std::function<cloud::CatalogContents()>;
+
+// What the demo world gives the launcher; build_demo_launcher makes it of the
+// demo data set.
+struct DemoWorld {
+  std::string account_name;     // the demo account, signed in locally
+  EntitlementMap entitlements;  // the demo account's licences
+  InstalledVersions installed;  // the demo account's installed products
+  // The present of the pages when no catalog service gives the time; none:
+  // the system time at each catalog refresh.
+  std::optional<core::UtcTimestamp> fixed_instant;
+  LargeCatalog large_catalog;
+};
+
 // The catalog handle's status without its contents.
 core::CatalogStatus catalog_status_of(const cloud::CatalogState& state);
 
@@ -61,7 +76,7 @@ core::CatalogStatus catalog_status_of(const cloud::CatalogState& state);
 // operations, settings and developer switches.
 class DemoLauncher final : public LauncherBackend {
  public:
-  DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads downloads);
+  DemoLauncher(DemoConfig config, DemoWorld world, Downloads downloads);
 
   std::chrono::milliseconds latency() override;
   core::Session get_session() override;
@@ -133,7 +148,7 @@ class DemoLauncher final : public LauncherBackend {
   std::optional<core::IpcError> catalog_guard() const;
   core::Session current_session();
 
-  DemoDataset dataset_;
+  std::string demo_account_name_;
   std::shared_ptr<cloud::CatalogHandle> catalog_;
   std::shared_ptr<const cloud::CatalogContents> contents_;
   core::CatalogStatus catalog_status_;
@@ -159,7 +174,8 @@ class DemoLauncher final : public LauncherBackend {
   };
   mutable std::optional<ReleaseFits> release_fits_;
   std::vector<core::AnnouncementManifest> announcements_;
-  std::optional<SyntheticCatalog> synthetic_;
+  LargeCatalog make_large_catalog_;
+  std::optional<cloud::CatalogContents> large_catalog_;  // made on first use
   std::optional<std::string> signed_in_name_;
   std::optional<std::string> expired_name_;
   EntitlementMap entitlements_;  // the demo account's

@@ -33,14 +33,4 @@ EntitlementMap entitlements_from_library(std::span<const cloud::MeLibraryItem> i
   return map;
 }
 
-EntitlementMap entitlements_from_account(std::span<const MockEntitlement> entitlements) {
-  EntitlementMap map;
-  map.reserve(entitlements.size());
-  for (const MockEntitlement& entitlement : entitlements) {
-    map.insert_or_assign(entitlement.product_id,
-                         Entitlement{entitlement.status, entitlement.source});
-  }
-  return map;
-}
-
 }  // namespace harventa::backend

@@ -41,18 +41,5 @@ TEST(LibraryEntitlements, MapStatesAndSources) {
   EXPECT_TRUE(entitlements_from_library({}).empty());
 }
 
-TEST(AccountEntitlements, KeepTheLaterEntryOfAProduct) {
-  const MockEntitlement entitlements[] = {
-      {"a", EntitlementState::active, EntitlementSource::purchase},
-      {"b", EntitlementState::revoked, EntitlementSource::bundle},
-      {"a", EntitlementState::pending_verification, EntitlementSource::redeem},
-  };
-  EXPECT_EQ(entitlements_from_account(entitlements),
-            (EntitlementMap{
-                {"a", {EntitlementState::pending_verification, EntitlementSource::redeem}},
-                {"b", {EntitlementState::revoked, EntitlementSource::bundle}},
-            }));
-}
-
 }  // namespace
 }  // namespace harventa::backend

@@ -26,7 +26,7 @@ Answer<core::Session> DemoLauncher::sign_in() {
       return current_session();
     case AccountMode::demo:
       if (auto refused = connection_guard()) return std::unexpected(*refused);
-      signed_in_name_ = dataset_.account.display_name;
+      signed_in_name_ = demo_account_name_;
       expired_name_.reset();
       return current_session();
   }

@@ -60,11 +60,11 @@ void DemoLauncher::rebuild_catalog(bool large_catalog) {
   std::vector<core::ReleaseManifest> releases = core::filter_releases_in_rollout(
       contents_->releases, contents_->rollout_percents, installation_id_);
   if (large_catalog) {
-    if (!synthetic_) {
-      synthetic_ = generate_synthetic_catalog(kSyntheticCatalogCount, kSyntheticCatalogSeed);
-    }
-    products_.insert(products_.end(), synthetic_->products.begin(), synthetic_->products.end());
-    releases.insert(releases.end(), synthetic_->releases.begin(), synthetic_->releases.end());
+    if (!large_catalog_) large_catalog_ = make_large_catalog_();
+    products_.insert(products_.end(), large_catalog_->products.begin(),
+                     large_catalog_->products.end());
+    releases.insert(releases.end(), large_catalog_->releases.begin(),
+                    large_catalog_->releases.end());
   }
   product_index_.clear();
   bundles_including_.clear();

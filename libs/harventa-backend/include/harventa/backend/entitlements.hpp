@@ -6,7 +6,6 @@
 
 #include "harventa/cloud/library_records.hpp"
 #include "harventa/core/account_records.hpp"
-#include "harventa/backend/mock_records.hpp"
 
 namespace harventa::backend {
 
@@ -24,9 +23,5 @@ using EntitlementMap = std::unordered_map<std::string, Entitlement>;
 // coupons and passes count as redeemed, any other source as a purchase. A
 // later item for a product replaces an earlier one.
 EntitlementMap entitlements_from_library(std::span<const cloud::MeLibraryItem> items);
-
-// The demo account's rights as its document lists them; a later entry for a
-// product replaces an earlier one.
-EntitlementMap entitlements_from_account(std::span<const MockEntitlement> entitlements);
 
 }  // namespace harventa::backend

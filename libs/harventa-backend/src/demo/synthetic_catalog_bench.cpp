@@ -2,7 +2,7 @@
 // every document built and read back through the product and release readers.
 #include <benchmark/benchmark.h>
 
-#include "harventa/backend/synthetic_catalog.hpp"
+#include "demo/synthetic_catalog.hpp"
 
 namespace harventa::backend {
 namespace {

@@ -1,4 +1,4 @@
-#include "harventa/backend/synthetic_catalog.hpp"
+#include "demo/synthetic_catalog.hpp"
 
 #include <gtest/gtest.h>
 

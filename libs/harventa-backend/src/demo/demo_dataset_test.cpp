@@ -1,4 +1,4 @@
-#include "harventa/backend/demo_dataset.hpp"
+#include "demo/demo_dataset.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "demo/mock_records.hpp"
 #include "harventa/core/manifest/announcement_manifest.hpp"
 #include "harventa/core/manifest/launcher_manifest.hpp"
 #include "harventa/core/manifest/product_manifest.hpp"
 #include "harventa/core/manifest/release_manifest.hpp"
 #include "harventa/core/version.hpp"
-#include "harventa/backend/mock_records.hpp"
 
 // The demo world compiled into the program: its catalog, account, installed
 // products, devices and audit log, read and checked as one data set.

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <variant>
 
+#include "demo/demo_dataset.hpp"
 #include "harventa/cloud/api_client.hpp"
 #include "harventa/cloud/catalog_service.hpp"
 #include "harventa/cloud/testing/catalog_folder.hpp"
 #include "harventa/cloud/testing/cloud_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
-#include "harventa/backend/demo_dataset.hpp"
 
 namespace harventa::backend {
 namespace {

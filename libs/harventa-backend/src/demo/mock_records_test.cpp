@@ -1,4 +1,4 @@
-#include "harventa/backend/mock_records.hpp"
+#include "demo/mock_records.hpp"
 
 #include <gtest/gtest.h>
 

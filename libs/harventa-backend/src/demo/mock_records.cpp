@@ -1,6 +1,6 @@
-#include "harventa/backend/mock_records.hpp"
+#include "demo/mock_records.hpp"
 
-#include "strict_record.hpp"
+#include "demo/strict_record.hpp"
 
 namespace harventa::backend {
 namespace strict {

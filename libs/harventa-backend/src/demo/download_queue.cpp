@@ -1,4 +1,4 @@
-#include "harventa/backend/download_queue.hpp"
+#include "demo/download_queue.hpp"
 
 #include <algorithm>
 #include <limits>
