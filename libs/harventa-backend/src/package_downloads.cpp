@@ -5,25 +5,15 @@
 #include <system_error>
 #include <thread>
 
+#include "downloads/download_tasks.hpp"
 #include "package_jobs.hpp"
 #include "package_worker.hpp"
-#include "task_view.hpp"
 
 namespace harventa::backend {
 namespace {
 
 using core::DownloadState;
 using core::DownloadTaskError;
-
-bool is_active(DownloadState state) {
-  return state == DownloadState::downloading || state == DownloadState::verifying ||
-         state == DownloadState::installing;
-}
-
-bool is_cancellable(DownloadState state) {
-  return state == DownloadState::queued || state == DownloadState::downloading ||
-         state == DownloadState::paused || state == DownloadState::failed;
-}
 
 }  // namespace
 
@@ -40,19 +30,7 @@ PackageDownloads::~PackageDownloads() {
 }
 
 core::DownloadTask PackageDownloads::start(const core::DownloadRequest& request) {
-  PackageJob job;
-  job.task_id = "pkg-" + std::to_string(next_number_++);
-  job.product_id = request.product_id;
-  job.title = request.title;
-  job.expected_digest = request.digest;
-  job.bytes_total = request.size;
-  job.format = request.format;
-  job.os = request.os;
-  job.arch = request.arch;
-  job.paid = request.paid;
-  job.has_vst3 = request.has_vst3;
-  job.version = request.version;
-  job.kind = request.kind;
+  PackageJob job("pkg-" + std::to_string(next_number_++), request);
   const std::string task_id = job.task_id;
   {
     std::lock_guard lock(board_->mutex);
@@ -99,16 +77,7 @@ std::vector<core::CompletedDownload> PackageDownloads::bring_up_to_date(std::uin
       completed.push_back({job.product_id, job.version});
     }
   }
-  auto kept = std::ranges::count(jobs, DownloadState::completed, &PackageJob::state);
-  std::erase_if(jobs, [&](const PackageJob& job) {
-    if (kept <= static_cast<std::ptrdiff_t>(core::kMaxCompletedTasks) ||
-        job.state != DownloadState::completed) {
-      return false;
-    }
-    --kept;
-    reported_.erase(job.task_id);
-    return true;
-  });
+  trim_completed(jobs, [&](const PackageJob& job) { reported_.erase(job.task_id); });
   return completed;
 }
 
@@ -173,22 +142,14 @@ void PackageDownloads::stop_all() {
   cancel_where([](const PackageJob&) { return true; });
 }
 
+// A transfer that failed resumes; a package that failed its check or its
+// installer starts over.
 std::optional<std::string> PackageDownloads::take_failed_for_retry(std::string_view task_id) {
   std::lock_guard lock(board_->mutex);
-  auto& jobs = board_->jobs;
-  const auto found = std::ranges::find(jobs, task_id, &PackageJob::task_id);
-  if (found == jobs.end() || found->state != DownloadState::failed) return std::nullopt;
-  switch (found->error.value_or(DownloadTaskError::network)) {
-    case DownloadTaskError::verification_failed:
-    case DownloadTaskError::install_declined:
-    case DownloadTaskError::install_failed: {
-      std::string product_id = std::move(found->product_id);
-      jobs.erase(found);
-      return product_id;
-    }
-    default:
-      return std::nullopt;
-  }
+  return backend::take_failed_for_retry(
+      board_->jobs, task_id,
+      {DownloadTaskError::verification_failed, DownloadTaskError::install_declined,
+       DownloadTaskError::install_failed});
 }
 
 std::vector<core::DownloadTask> PackageDownloads::list() const {
@@ -212,7 +173,7 @@ core::DownloadPhase PackageDownloads::phase_of(std::string_view product_id) cons
 }
 
 void PackageDownloads::set_transfer_limit(std::uint32_t kbps) {
-  board_->bandwidth_limit.store(std::uint64_t{kbps} * 125);
+  board_->bandwidth_limit.store(bytes_per_second(kbps));
 }
 
 void PackageDownloads::set_completion_listener(core::CompletionListener listener) {

@@ -3,32 +3,23 @@
 #include <algorithm>
 
 #include "harventa/core/manifest/identifier.hpp"
-#include "task_view.hpp"
 
 namespace harventa::backend {
 
+PackageJob::PackageJob(std::string id, const core::DownloadRequest& request)
+    : TaskRecord(std::move(id), request),
+      expected_digest(request.digest),
+      format(request.format),
+      os(request.os),
+      arch(request.arch),
+      paid(request.paid),
+      has_vst3(request.has_vst3) {}
+
 core::DownloadTask job_view(const PackageJob& job) {
-  const std::uint64_t total = shown_total(job.bytes_total);
-  const std::uint64_t done = std::min(job.bytes_done, total);
-  const std::uint64_t speed = job.state == core::DownloadState::downloading ? job.speed : 0;
-  return {.task_id = job.task_id,
-          .product_id = job.product_id,
-          .title = job.title,
-          .version = core::format_semver(job.version),
-          .kind = job.kind,
-          .state = job.state,
-          .bytes_done = done,
-          .bytes_total = total,
-          .speed_bytes_per_second = speed,
-          .eta_seconds = eta_seconds(total - done, speed),
-          .error = job.error,
-          .simulated = false};
+  return task_view(job, job.speed, /*simulated=*/false);
 }
 
-PackageJob* JobBoard::find(std::string_view task_id) {
-  const auto found = std::ranges::find(jobs, task_id, &PackageJob::task_id);
-  return found == jobs.end() ? nullptr : &*found;
-}
+PackageJob* JobBoard::find(std::string_view task_id) { return find_task(jobs, task_id); }
 
 std::optional<PackagePaths> package_paths(const std::filesystem::path& packages_dir,
                                           const PackageJob& job) {

@@ -12,33 +12,28 @@
 #include <string_view>
 #include <vector>
 
-#include "harventa/core/download_engine.hpp"
+#include "downloads/download_tasks.hpp"
 #include "harventa/backend/package_downloads.hpp"
+#include "harventa/core/download_engine.hpp"
 
 namespace harventa::backend {
 
 // Read by the worker at every progress report; only the engine writes it.
 enum class StopSignal : std::uint8_t { keep_going, pause_requested, cancel_requested };
 
-struct PackageJob {
-  std::string task_id;
-  std::string product_id;
-  std::string title;
+// Its bytes_done are never lowered by progress reports.
+struct PackageJob : TaskRecord {
+  PackageJob(std::string id, const core::DownloadRequest& request);
+
   core::Sha256Digest expected_digest;
-  std::uint64_t bytes_total = 0;
   core::PackageFormat format = core::PackageFormat::exe;
   core::Os os = core::Os::windows;
   core::Arch arch = core::Arch::x64;
   bool paid = false;
   bool has_vst3 = true;
-  core::SemanticVersion version;
   std::shared_ptr<std::atomic<StopSignal>> stop =
       std::make_shared<std::atomic<StopSignal>>(StopSignal::keep_going);
-  std::uint64_t bytes_done = 0;  // never lowered by progress reports
-  std::uint64_t speed = 0;       // bytes per second, 0 outside the transfer
-  core::DownloadKind kind = core::DownloadKind::install;
-  std::optional<core::DownloadTaskError> error;
-  core::DownloadState state = core::DownloadState::queued;
+  std::uint64_t speed = 0;  // bytes per second, 0 outside the transfer
 };
 
 core::DownloadTask job_view(const PackageJob& job);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "task_view.hpp"
-
 namespace harventa::backend {
 namespace {
 
@@ -30,23 +28,14 @@ std::uint64_t transfer_ms(std::uint64_t bytes, std::uint64_t rate) {
   return saturating_add(whole, rest / rate + (rest % rate != 0 ? 1 : 0));
 }
 
-bool is_active(DownloadState state) {
-  return state == DownloadState::downloading || state == DownloadState::verifying ||
-         state == DownloadState::installing;
-}
-
 }  // namespace
 
 core::DownloadTask DownloadQueue::start(const core::DownloadRequest& request) {
-  Task task;
-  task.task_id = "task-" + std::to_string(next_number_++);
+  Task task("task-" + std::to_string(next_number_++), request);
+  // A task of 0 bytes moves 1, so that it runs through the time line.
+  if (task.bytes_total == 0) task.bytes_total = 1;
   if (request.fail_download) task.fail_point = request.size * 2 / 5;
-  task.product_id = request.product_id;
-  task.title = request.title;
-  task.version = request.version;
-  task.bytes_total = shown_total(request.size);
   task.entered_at = last_tick_;
-  task.kind = request.kind;
   task.fail_verification = request.fail_verification;
   tasks_.push_back(std::move(task));
   promote(last_tick_);
@@ -70,7 +59,7 @@ std::vector<core::CompletedDownload> DownloadQueue::bring_up_to_date(std::uint64
     promote(cursor);
   } while (advance(cursor, now, completed));
   last_tick_ = now;
-  drop_old_completed();
+  trim_completed(tasks_, [](const Task&) {});
   return completed;
 }
 
@@ -128,7 +117,7 @@ bool DownloadQueue::advance(std::uint64_t& cursor, std::uint64_t now,
 }
 
 std::optional<core::DownloadTask> DownloadQueue::pause(std::string_view task_id) {
-  Task* task = find(task_id);
+  Task* task = find_task(tasks_, task_id);
   if (task == nullptr) return std::nullopt;
   if (task->state == DownloadState::queued || task->state == DownloadState::downloading) {
     task->state = DownloadState::paused;
@@ -137,7 +126,7 @@ std::optional<core::DownloadTask> DownloadQueue::pause(std::string_view task_id)
 }
 
 std::optional<core::DownloadTask> DownloadQueue::resume(std::string_view task_id) {
-  Task* task = find(task_id);
+  Task* task = find_task(tasks_, task_id);
   if (task == nullptr) return std::nullopt;
   if (task->state == DownloadState::paused ||
       (task->state == DownloadState::failed && task->error == core::DownloadTaskError::network)) {
@@ -150,29 +139,16 @@ std::optional<core::DownloadTask> DownloadQueue::resume(std::string_view task_id
 
 bool DownloadQueue::cancel(std::string_view task_id) {
   const auto found = std::ranges::find(tasks_, task_id, &Task::task_id);
-  if (found == tasks_.end()) return false;
-  switch (found->state) {
-    case DownloadState::queued:
-    case DownloadState::downloading:
-    case DownloadState::paused:
-    case DownloadState::failed:
-      tasks_.erase(found);
-      promote(last_tick_);
-      return true;
-    default:
-      return false;
-  }
+  if (found == tasks_.end() || !is_cancellable(found->state)) return false;
+  tasks_.erase(found);
+  promote(last_tick_);
+  return true;
 }
 
+// A transfer that failed resumes; only a failed verification starts over.
 std::optional<std::string> DownloadQueue::take_failed_for_retry(std::string_view task_id) {
-  const auto found = std::ranges::find(tasks_, task_id, &Task::task_id);
-  if (found == tasks_.end() || found->state != DownloadState::failed ||
-      found->error != core::DownloadTaskError::verification_failed) {
-    return std::nullopt;
-  }
-  std::string product_id = std::move(found->product_id);
-  tasks_.erase(found);
-  return product_id;
+  return backend::take_failed_for_retry(tasks_, task_id,
+                                        {core::DownloadTaskError::verification_failed});
 }
 
 void DownloadQueue::stop_all() {
@@ -187,7 +163,7 @@ std::vector<core::DownloadTask> DownloadQueue::list() const {
 }
 
 std::optional<core::DownloadTask> DownloadQueue::view(std::string_view task_id) const {
-  const Task* task = find(task_id);
+  const Task* task = find_task(tasks_, task_id);
   if (task == nullptr) return std::nullopt;
   return view_of(*task);
 }
@@ -197,17 +173,7 @@ core::DownloadPhase DownloadQueue::phase_of(std::string_view product_id) const {
 }
 
 void DownloadQueue::set_transfer_limit(std::uint32_t kbps) {
-  rate_ = kbps == 0 ? kDefaultRate : std::uint64_t{kbps} * 125;
-}
-
-DownloadQueue::Task* DownloadQueue::find(std::string_view task_id) {
-  const auto found = std::ranges::find(tasks_, task_id, &Task::task_id);
-  return found == tasks_.end() ? nullptr : &*found;
-}
-
-const DownloadQueue::Task* DownloadQueue::find(std::string_view task_id) const {
-  const auto found = std::ranges::find(tasks_, task_id, &Task::task_id);
-  return found == tasks_.end() ? nullptr : &*found;
+  rate_ = kbps == 0 ? kDefaultRate : bytes_per_second(kbps);
 }
 
 DownloadQueue::Task* DownloadQueue::active() {
@@ -224,33 +190,8 @@ void DownloadQueue::promote(std::uint64_t at) {
   queued->entered_at = at;
 }
 
-void DownloadQueue::drop_old_completed() {
-  auto completed = std::ranges::count(tasks_, DownloadState::completed, &Task::state);
-  for (auto task = tasks_.begin();
-       completed > static_cast<std::ptrdiff_t>(core::kMaxCompletedTasks);) {
-    if (task->state == DownloadState::completed) {
-      task = tasks_.erase(task);
-      --completed;
-    } else {
-      ++task;
-    }
-  }
-}
-
 core::DownloadTask DownloadQueue::view_of(const Task& task) const {
-  const std::uint64_t speed = task.state == DownloadState::downloading ? rate_ : 0;
-  return {.task_id = task.task_id,
-          .product_id = task.product_id,
-          .title = task.title,
-          .version = core::format_semver(task.version),
-          .kind = task.kind,
-          .state = task.state,
-          .bytes_done = task.bytes_done,
-          .bytes_total = task.bytes_total,
-          .speed_bytes_per_second = speed,
-          .eta_seconds = eta_seconds(task.bytes_total - task.bytes_done, speed),
-          .error = task.error,
-          .simulated = true};
+  return task_view(task, rate_, /*simulated=*/true);
 }
 
 }  // namespace harventa::backend

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "downloads/download_tasks.hpp"
 #include "harventa/core/download_engine.hpp"
 
 namespace harventa::backend {
@@ -41,30 +42,19 @@ class DownloadQueue final : public core::DownloadEngine {
   void set_completion_listener(core::CompletionListener) override {}
 
  private:
-  struct Task {
+  struct Task : TaskRecord {
+    using TaskRecord::TaskRecord;
     std::optional<std::uint64_t> fail_point;  // bytes at which the transfer fails once
-    std::string task_id;
-    std::string product_id;
-    std::string title;
-    core::SemanticVersion version;
-    std::uint64_t bytes_total = 1;
-    std::uint64_t bytes_done = 0;
-    std::uint64_t entered_at = 0;  // when the current timed state began
-    core::DownloadKind kind = core::DownloadKind::install;
+    std::uint64_t entered_at = 0;             // when the current timed state began
     bool fail_verification = false;
-    std::optional<core::DownloadTaskError> error;
-    core::DownloadState state = core::DownloadState::queued;
   };
 
-  Task* find(std::string_view task_id);
-  const Task* find(std::string_view task_id) const;
   Task* active();
   void promote(std::uint64_t at);
   // Moves the first active task forward from `cursor` towards `now`; false
   // when it cannot go further in this tick.
   bool advance(std::uint64_t& cursor, std::uint64_t now,
                std::vector<core::CompletedDownload>& completed);
-  void drop_old_completed();
   core::DownloadTask view_of(const Task& task) const;
 
   std::vector<Task> tasks_;
