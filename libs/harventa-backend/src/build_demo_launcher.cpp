@@ -12,11 +12,12 @@ namespace harventa::backend {
 std::unique_ptr<LauncherBackend> build_demo_launcher(DemoConfig config, Downloads downloads) {
   auto dataset = load_demo_dataset(embedded_demo_documents());
   if (!dataset) panic_invalid_demo_dataset(dataset.error());
-  DemoWorld world{.account_name = dataset->account.display_name,
-                  .entitlements = entitlements_from_account(dataset->account.entitlements),
-                  .installed = std::move(dataset->installed),
-                  .fixed_instant = std::nullopt,
-                  .large_catalog = &large_synthetic_catalog};
+  DemoWorld world{
+      .account = {.display_name = dataset->account.display_name,
+                  .entitlements = entitlements_from_account(dataset->account.entitlements)},
+      .installed = std::move(dataset->installed),
+      .fixed_instant = std::nullopt,
+      .large_catalog = &large_synthetic_catalog};
   if (!config.catalog) {
     config.catalog = embedded_catalog_of(*dataset);
     world.fixed_instant = demo_instant();

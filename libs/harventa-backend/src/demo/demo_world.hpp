@@ -3,8 +3,8 @@
 #include <memory>
 #include <span>
 
+#include "account/entitlements.hpp"
 #include "demo/demo_dataset.hpp"
-#include "harventa/backend/entitlements.hpp"
 #include "harventa/cloud/catalog_handle.hpp"
 #include "harventa/core/time.hpp"
 

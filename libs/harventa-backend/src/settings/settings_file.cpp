@@ -1,4 +1,4 @@
-#include "harventa/backend/settings_file.hpp"
+#include "settings/settings_file.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "list_rules.hpp"
+#include "views/list_rules.hpp"
 
 #include <gtest/gtest.h>
 

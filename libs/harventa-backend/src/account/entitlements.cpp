@@ -1,4 +1,4 @@
-#include "harventa/backend/entitlements.hpp"
+#include "account/entitlements.hpp"
 
 namespace harventa::backend {
 namespace {

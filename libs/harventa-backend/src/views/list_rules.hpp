@@ -12,7 +12,7 @@
 #include "harventa/core/manifest/announcement_manifest.hpp"
 #include "harventa/core/manifest/product_manifest.hpp"
 #include "harventa/core/time.hpp"
-#include "product_views.hpp"
+#include "views/product_views.hpp"
 
 // Which items the list answers hold and in which order. Every sort is stable;
 // text orders compare UTF-8 bytes.

@@ -1,10 +1,10 @@
-#include "harventa/backend/user_settings.hpp"
+#include "settings/user_settings.hpp"
 
 #include <gtest/gtest.h>
 
-#include "harventa/backend/settings_file.hpp"
 #include "harventa/testing/files.hpp"
 #include "harventa/testing/small_file_system.hpp"
+#include "settings/settings_file.hpp"
 
 namespace harventa::backend {
 namespace {

@@ -1,4 +1,4 @@
-#include "product_views.hpp"
+#include "views/product_views.hpp"
 
 #include <gtest/gtest.h>
 

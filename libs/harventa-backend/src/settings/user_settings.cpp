@@ -1,9 +1,9 @@
-#include "harventa/backend/user_settings.hpp"
+#include "settings/user_settings.hpp"
 
 #include <utility>
 
 #include "harventa/core/platform/file_io.hpp"
-#include "harventa/backend/settings_file.hpp"
+#include "settings/settings_file.hpp"
 
 namespace harventa::backend {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "demo_launcher.hpp"
 #include "harventa/core/release_choice.hpp"
-#include "list_rules.hpp"
+#include "views/list_rules.hpp"
 
 namespace harventa::backend {
 namespace {
@@ -34,10 +34,11 @@ Answer<core::Home> DemoLauncher::get_home() {
     core::UtcTimestamp published;
   };
   std::vector<News> news;
-  for (const core::ProductManifest& product : products_) {
+  for (const core::ProductManifest& product : catalog_.products()) {
     if (product.status != core::ProductStatus::published) continue;
-    auto choice = core::newest_fitting_release(releases_of(product.product_id), product.product_id,
-                                               context.host, context.beta_channel);
+    auto choice =
+        core::newest_fitting_release(catalog_.releases_of(product.product_id), product.product_id,
+                                     context.host, context.beta_channel);
     if (!choice) continue;
     auto published = core::parse_rfc3339_utc(choice->release->published_at);
     if (published && core::is_recent(*published, context.now))
@@ -49,7 +50,7 @@ Answer<core::Home> DemoLauncher::get_home() {
   }
 
   std::vector<const core::ProductManifest*> new_plugins;
-  for (const core::ProductManifest& product : products_) {
+  for (const core::ProductManifest& product : catalog_.products()) {
     if (is_listed(product) && product.kind == core::ProductKind::plugin &&
         core::is_recently_listed(product, context.now)) {
       new_plugins.push_back(&product);
@@ -61,7 +62,7 @@ Answer<core::Home> DemoLauncher::get_home() {
     home.new_plugins.push_back(product_card(*product, context));
   }
 
-  for (const core::ProductManifest& product : products_) {
+  for (const core::ProductManifest& product : catalog_.products()) {
     if (!is_listed(product)) continue;
     ProductStateInput state = product_state(product);
     core::ProductCard card = product_card(product, context, state);
@@ -87,9 +88,9 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
   ViewContext context = view_context();
   std::string text = normalise_query_text(query.text);
   std::vector<CatalogEntry> entries;
-  for (const core::ProductManifest* product : catalog_in_order(query.sort)) {
+  for (const core::ProductManifest* product : catalog_.listed_in_order(query.sort)) {
     CatalogEntry entry{.product = product,
-                       .platforms = release_summaries_[position_of(*product)].platforms,
+                       .platforms = catalog_.summary_of(*product).platforms,
                        .state = product_state(*product)};
     if (catalog_query_matches(entry, query, text)) entries.push_back(std::move(entry));
   }
@@ -107,16 +108,17 @@ Answer<core::CatalogPage> DemoLauncher::get_catalog(const core::CatalogQuery& qu
 Answer<core::ProductDetail> DemoLauncher::get_product(std::string_view product_id) {
   sync_demo_state();
   if (auto refused = catalog_guard()) return std::unexpected(*refused);
-  const core::ProductManifest* product = find_listed_product(product_id);
+  const core::ProductManifest* product = catalog_.find_listed(product_id);
   if (!product) return std::unexpected(core::ipc_error(core::IpcErrorCode::not_found));
-  return build_product_detail(*product, releases_of(product->product_id), products_, view_context(),
-                              product_state(*product), data_source());
+  return build_product_detail(*product, catalog_.releases_of(product->product_id),
+                              catalog_.products(), view_context(), product_state(*product),
+                              data_source());
 }
 
 Answer<core::ProductActions> DemoLauncher::get_product_actions(std::string_view product_id) {
   sync_demo_state();
   if (auto refused = catalog_guard()) return std::unexpected(*refused);
-  const core::ProductManifest* product = find_listed_product(product_id);
+  const core::ProductManifest* product = catalog_.find_listed(product_id);
   if (!product) return std::unexpected(core::ipc_error(core::IpcErrorCode::not_found));
   return product_actions(*product);
 }
@@ -124,16 +126,16 @@ Answer<core::ProductActions> DemoLauncher::get_product_actions(std::string_view 
 Answer<core::LibraryPage> DemoLauncher::get_library() {
   sync_demo_state();
   if (auto refused = catalog_guard()) return std::unexpected(*refused);
-  refresh_library(kLibraryViewMaxAgeMs);
+  session_.refresh_library(kLibraryViewMaxAgeMs);
   ViewContext context = view_context();
   core::LibraryPage page;
-  for (const core::ProductManifest& product : products_) {
+  for (const core::ProductManifest& product : catalog_.products()) {
     if (!is_listed(product)) continue;
     Ownership ownership = ownership_of(product.product_id);
     bool entitled = ownership.state == core::EntitlementState::active ||
                     ownership.state == core::EntitlementState::revoked ||
                     ownership.state == core::EntitlementState::pending_verification;
-    bool keep = installed_version_of(product.product_id) || (signed_in_name_ && entitled);
+    bool keep = installed_version_of(product.product_id) || (session_.signed_in() && entitled);
     if (!keep) continue;
     page.items.push_back({.card = product_card(product, context),
                           .entitlement = ownership.state,
@@ -142,7 +144,7 @@ Answer<core::LibraryPage> DemoLauncher::get_library() {
   std::ranges::stable_sort(page.items, {}, [](const core::LibraryItem& item) -> const std::string& {
     return item.card.title;
   });
-  page.session = current_session();
+  page.session = session_.current();
   page.source = data_source();
   return page;
 }
@@ -157,8 +159,8 @@ std::vector<core::AnnouncementView> DemoLauncher::announcement_views(
     const ViewContext& context) const {
   auto entitlement_of = [this](std::string_view id) { return ownership_of(id).state; };
   std::vector<core::AnnouncementView> views;
-  for (const auto* announcement :
-       visible_announcements(announcements_, context.now, context.beta_channel, entitlement_of)) {
+  for (const auto* announcement : visible_announcements(catalog_.announcements(), context.now,
+                                                        context.beta_channel, entitlement_of)) {
     views.push_back(
         build_announcement_view(*announcement, context.media_base, context.links_allowed));
   }

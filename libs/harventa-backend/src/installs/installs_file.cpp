@@ -1,4 +1,4 @@
-#include "installs_file.hpp"
+#include "installs/installs_file.hpp"
 
 #include <iostream>
 #include <nlohmann/json.hpp>
