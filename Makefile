@@ -46,6 +46,7 @@ test-windows: bootstrap
 
 test-web: bootstrap
 	npm run typecheck
+	npm run lint
 	npm run test:web
 
 # The launcher in its real web view, driven through WebKitWebDriver under Xvfb.

@@ -212,7 +212,14 @@ describe("a local run on a machine with no browser", () => {
       await browser?.deleteSession().catch(() => {});
       browser = undefined;
       const pid = (await readFile(join(runDir, "run.lock"), "utf8")).match(/^pid (\d+),/)?.[1];
-      if (pid) process.kill(Number(pid), "SIGINT");
+      // Closing the driver's session may have closed the window, and so ended the run.
+      if (pid) {
+        try {
+          process.kill(Number(pid), "SIGINT");
+        } catch (error) {
+          if (error.code !== "ESRCH") throw error;
+        }
+      }
       let left = [];
       await until("the end of the run", async () => {
         left = (await tagged(tag)).filter((name) => name !== "WebKitWebDriver");

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/painting.hpp"
 #include "shell/startup_trace.hpp"
 
 namespace {
@@ -105,6 +106,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   gtk_init(nullptr, nullptr);
+  // The same painting as the launcher's on this machine, so that the two compare fairly.
+  harventa::app::choose_painting();
   Bare bare{paths[0], paths[1]};
 
   WebKitWebContext* context = webkit_web_context_new();
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (harventa::app::paints_on_cpu()) harventa::app::mark_cpu_painting(content);
   WebKitUserScript* bridge =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

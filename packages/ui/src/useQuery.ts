@@ -61,6 +61,7 @@ export function useQuery<T>(loader: () => Promise<T>, deps: DependencyList): Que
       latest = false;
     };
     // The caller's dependencies and the reload counter; the loader is read from its reference.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the caller's list, checked at its call site
   }, [...deps, reloads]);
 
   const reload = useCallback(() => setReloads((count) => count + 1), []);

@@ -5,6 +5,7 @@
 #include "harventa/core/stop_program.hpp"
 #include "lib/build_settings.hpp"
 #include "lib/data_folder.hpp"
+#include "shell/painting.hpp"
 #include "shell/shell_state.hpp"
 #include "shell/startup_trace.hpp"
 
@@ -46,6 +47,7 @@ WebKitWebContext* new_web_context(const std::filesystem::path& data_folder) {
 void create_view(Shell& shell) {
   shell.web_context = new_web_context(shell.app.data_folder());
   shell.content = webkit_user_content_manager_new();
+  if (paints_on_cpu()) mark_cpu_painting(shell.content);
   register_uri_schemes(shell);
   install_invoke_bridge(shell);
   if (shell.options.automation) allow_automation(shell);
@@ -121,6 +123,7 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
     shell.page_origin = app_origin();
   }
 
+  choose_painting();
   create_view(shell);
   create_window(shell, window);
   close_window_on_stop_signals(shell);

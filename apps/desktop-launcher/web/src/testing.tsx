@@ -66,8 +66,8 @@ export interface StoreProbe {
   current: LauncherStore;
 }
 
-function Probe({ into }: { into: StoreProbe }) {
-  into.current = useLauncher();
+function Probe({ report }: { report: (store: LauncherStore) => void }) {
+  report(useLauncher());
   return null;
 }
 
@@ -79,7 +79,7 @@ export function renderLauncher(ui: ReactElement | null, api: FakeApi = fakeApi()
       <ToastProvider>
         <ApiProvider value={api}>
           <LauncherProvider>
-            <Probe into={store} />
+            <Probe report={(seen) => (store.current = seen)} />
             {children}
           </LauncherProvider>
         </ApiProvider>

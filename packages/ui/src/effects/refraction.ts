@@ -43,3 +43,38 @@ export function installRefractionFilter(doc: Document): void {
   holder.append(filter);
   doc.body.append(holder);
 }
+
+// A red square under an element whose backdrop passes through a filter that floods it green.
+const PROBE_IMAGE = `data:image/svg+xml,${encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"><filter id="f"><feFlood flood-color="#0f0"/></filter>' +
+    '<foreignObject width="4" height="4"><div xmlns="http://www.w3.org/1999/xhtml" style="height:4px;background:#f00">' +
+    '<div style="height:4px;backdrop-filter:url(#f)"></div></div></foreignObject></svg>',
+)}`;
+
+/**
+ * Whether the engine paints a reference filter behind an element, found by painting one
+ * and reading the pixels back: engines that accept such a filter may still drop the
+ * whole backdrop filter that holds it.
+ */
+export async function paintsRefraction(doc: Document): Promise<boolean> {
+  try {
+    const image = new Image();
+    image.src = PROBE_IMAGE;
+    await image.decode();
+    const canvas = doc.createElement("canvas");
+    canvas.width = canvas.height = 4;
+    const context = canvas.getContext("2d");
+    if (!context) return false;
+    context.drawImage(image, 0, 0);
+    const [red, green] = context.getImageData(2, 2, 1, 1).data;
+    return green > 200 && red < 50;
+  } catch {
+    // No image, or a canvas that may not be read: the plain blur.
+    return false;
+  }
+}
+
+/** Marks the document's root when tier-1 glass may refract: the stylesheet then adds the filter. */
+export async function markRefraction(doc: Document): Promise<void> {
+  if (await paintsRefraction(doc)) doc.documentElement.dataset.refraction = "rendered";
+}

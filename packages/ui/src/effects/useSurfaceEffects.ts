@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { trackGlass } from "./glass";
 import { trackPress } from "./press";
-import { installRefractionFilter } from "./refraction";
+import { installRefractionFilter, markRefraction } from "./refraction";
 import { trackTilt } from "./tilt";
 
 /** While `enabled`, the refraction filter is in the document and glass, tilt and press follow the pointer. */
@@ -9,6 +9,7 @@ export function useSurfaceEffects(enabled: boolean): void {
   useEffect(() => {
     if (!enabled) return;
     installRefractionFilter(document);
+    void markRefraction(document);
     const stops = [trackGlass(document), trackTilt(document), trackPress(document)];
     return () => stops.forEach((stop) => stop());
   }, [enabled]);

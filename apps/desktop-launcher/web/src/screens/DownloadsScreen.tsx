@@ -1,4 +1,4 @@
-import { useRef } from "react";
+import { useState } from "react";
 import {
   DownloadCard,
   EmptyState,
@@ -24,9 +24,12 @@ function useProductIcons(): ReadonlyMap<string, MediaRef> {
 
 /** The tasks seen running while this screen is shown: one of them that completes here is celebrated. */
 function useWatchedTasks(tasks: readonly DownloadTask[]): ReadonlySet<string> {
-  const watched = useRef(new Set<string>());
-  for (const task of tasks) if (!isFinished(task)) watched.current.add(task.task_id);
-  return watched.current;
+  const [watched, setWatched] = useState<ReadonlySet<string>>(() => new Set());
+  const unseen = tasks.filter((task) => !isFinished(task) && !watched.has(task.task_id));
+  if (unseen.length === 0) return watched;
+  const grown = new Set([...watched, ...unseen.map((task) => task.task_id)]);
+  setWatched(grown);
+  return grown;
 }
 
 function DownloadList({ tasks, icons, celebrated }: { tasks: readonly DownloadTask[]; icons: ReadonlyMap<string, MediaRef>; celebrated: (task: DownloadTask) => boolean }) {
