@@ -35,12 +35,12 @@ std::expected<void, DatasetError> read_mock_document(const DemoDocument& documen
   const std::string_view name = document.name;
   if (name == "mock/account.json") {
     auto account = read_mock_account(document.content);
-    if (!account) return failed(document, std::move(account.error()));
+    if (!account) return failed(document, describe_mock_record_error(account.error()));
     dataset.account = std::move(*account);
     has_account = true;
   } else if (name == "mock/installed.json") {
     auto installed = read_mock_installed_file(document.content);
-    if (!installed) return failed(document, std::move(installed.error()));
+    if (!installed) return failed(document, describe_mock_record_error(installed.error()));
     for (const MockInstalledEntry& entry : installed->installed) {
       auto version = core::parse_strict_semver(entry.version);
       if (!version) return failed(document, core::describe_version_error(version.error()));
@@ -48,11 +48,11 @@ std::expected<void, DatasetError> read_mock_document(const DemoDocument& documen
     }
   } else if (name == "mock/admin-audit.json") {
     auto audit = read_mock_audit_file(document.content);
-    if (!audit) return failed(document, std::move(audit.error()));
+    if (!audit) return failed(document, describe_mock_record_error(audit.error()));
     dataset.audit = std::move(audit->entries);
   } else if (name == "mock/admin-devices.json") {
     auto devices = read_mock_devices_file(document.content);
-    if (!devices) return failed(document, std::move(devices.error()));
+    if (!devices) return failed(document, describe_mock_record_error(devices.error()));
     dataset.devices = std::move(devices->devices);
   } else {
     return failed(document, "unexpected file in the demo dataset");

@@ -85,20 +85,43 @@ struct Record<MockAuditFile> {
 
 }  // namespace strict
 
-std::expected<MockAccount, std::string> read_mock_account(std::string_view text) {
-  return strict::read_document<MockAccount>(text);
+namespace {
+
+// One whole document, white space after it allowed and a key given twice
+// refused.
+template <class R>
+std::expected<R, MockRecordError> read_whole_document(std::string_view text) {
+  auto document = core::read_json_strict(text);
+  if (!document) return std::unexpected(MockRecordError::invalid_json(std::move(document.error())));
+  auto record = strict::read_record<R>(*document);
+  if (!record) {
+    return std::unexpected(MockRecordError::invalid_record(std::move(record.error().message),
+                                                           std::move(record.error().pointer)));
+  }
+  return std::move(*record);
 }
 
-std::expected<MockInstalledFile, std::string> read_mock_installed_file(std::string_view text) {
-  return strict::read_document<MockInstalledFile>(text);
+}  // namespace
+
+std::string describe_mock_record_error(const MockRecordError& error) {
+  if (error.pointer.empty()) return error.message;
+  return error.message + " at " + error.pointer;
 }
 
-std::expected<MockDevicesFile, std::string> read_mock_devices_file(std::string_view text) {
-  return strict::read_document<MockDevicesFile>(text);
+std::expected<MockAccount, MockRecordError> read_mock_account(std::string_view text) {
+  return read_whole_document<MockAccount>(text);
 }
 
-std::expected<MockAuditFile, std::string> read_mock_audit_file(std::string_view text) {
-  return strict::read_document<MockAuditFile>(text);
+std::expected<MockInstalledFile, MockRecordError> read_mock_installed_file(std::string_view text) {
+  return read_whole_document<MockInstalledFile>(text);
+}
+
+std::expected<MockDevicesFile, MockRecordError> read_mock_devices_file(std::string_view text) {
+  return read_whole_document<MockDevicesFile>(text);
+}
+
+std::expected<MockAuditFile, MockRecordError> read_mock_audit_file(std::string_view text) {
+  return read_whole_document<MockAuditFile>(text);
 }
 
 }  // namespace harventa::backend

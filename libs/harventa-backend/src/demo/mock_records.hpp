@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "harventa/core/account_records.hpp"
@@ -83,10 +84,31 @@ struct MockAuditFile {
   bool operator==(const MockAuditFile&) const = default;
 };
 
-// Each takes the document's text; a failure is the reader's message.
-std::expected<MockAccount, std::string> read_mock_account(std::string_view text);
-std::expected<MockInstalledFile, std::string> read_mock_installed_file(std::string_view text);
-std::expected<MockDevicesFile, std::string> read_mock_devices_file(std::string_view text);
-std::expected<MockAuditFile, std::string> read_mock_audit_file(std::string_view text);
+// Why a demo record document could not be read.
+struct MockRecordError {
+  enum class Kind { InvalidJson, InvalidRecord };
+  Kind kind;
+  std::string message;  // the reader's text
+  // InvalidRecord: the JSON pointer of the value that broke a rule, empty for
+  // the document itself.
+  std::string pointer;
+
+  static MockRecordError invalid_json(std::string message) {
+    return {Kind::InvalidJson, std::move(message), {}};
+  }
+  static MockRecordError invalid_record(std::string message, std::string pointer) {
+    return {Kind::InvalidRecord, std::move(message), std::move(pointer)};
+  }
+  friend bool operator==(const MockRecordError&, const MockRecordError&) = default;
+};
+
+// The message, then " at " and the pointer when there is one.
+std::string describe_mock_record_error(const MockRecordError& error);
+
+// Each takes the document's text.
+std::expected<MockAccount, MockRecordError> read_mock_account(std::string_view text);
+std::expected<MockInstalledFile, MockRecordError> read_mock_installed_file(std::string_view text);
+std::expected<MockDevicesFile, MockRecordError> read_mock_devices_file(std::string_view text);
+std::expected<MockAuditFile, MockRecordError> read_mock_audit_file(std::string_view text);
 
 }  // namespace harventa::backend

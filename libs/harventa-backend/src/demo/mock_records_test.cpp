@@ -16,7 +16,7 @@ TEST(MockRecords, ReadObjectsAndArraysOfValues) {
       ["demo-b", "revoked", "test_device"]
     ]
   }  )");
-  ASSERT_TRUE(account) << account.error();
+  ASSERT_TRUE(account) << describe_mock_record_error(account.error());
   EXPECT_EQ(account->display_name, "Utente demo");
   EXPECT_EQ(account->entitlements,
             (std::vector<MockEntitlement>{
@@ -25,14 +25,14 @@ TEST(MockRecords, ReadObjectsAndArraysOfValues) {
 
   // Versions and instants are taken as text.
   auto installed = read_mock_installed_file(R"({"installed":[["demo-a","no version"]]})");
-  ASSERT_TRUE(installed) << installed.error();
+  ASSERT_TRUE(installed) << describe_mock_record_error(installed.error());
   EXPECT_EQ(installed->installed, (std::vector<MockInstalledEntry>{{"demo-a", "no version"}}));
   EXPECT_TRUE(read_mock_installed_file(R"({"installed":[]})"));
 
   auto audit = read_mock_audit_file(R"({"entries":[
     {"at":"2026-10-15T09:00:00Z","device_id":"d","action":"device_revoked","resource":"r","result":"success"},
     {"at":"yesterday","device_id":"d","action":"auth_failed","resource":"r","result":"failure"}]})");
-  ASSERT_TRUE(audit) << audit.error();
+  ASSERT_TRUE(audit) << describe_mock_record_error(audit.error());
   ASSERT_EQ(audit->entries.size(), 2u);
   EXPECT_EQ(audit->entries[0].action, AuditAction::device_revoked);
   EXPECT_EQ(audit->entries[1].at, "yesterday");
@@ -40,7 +40,7 @@ TEST(MockRecords, ReadObjectsAndArraysOfValues) {
 
   auto devices =
       read_mock_devices_file(R"({"devices":[["d","Mac","macos","hardware","revoked","a","b"]]})");
-  ASSERT_TRUE(devices) << devices.error();
+  ASSERT_TRUE(devices) << describe_mock_record_error(devices.error());
   EXPECT_EQ(devices->devices[0],
             (MockDevice{"d", "Mac", core::Os::macos, DeviceProtection::hardware,
                         DeviceStatus::revoked, "a", "b"}));
@@ -78,7 +78,7 @@ TEST(MockRecords, RefuseWhatTheRecordDoesNotDefine) {
   for (const Case& c : accounts) {
     auto read = read_mock_account(c.text);
     ASSERT_FALSE(read) << c.text;
-    EXPECT_EQ(read.error(), c.error) << c.text;
+    EXPECT_EQ(describe_mock_record_error(read.error()), c.error) << c.text;
   }
 
   const Case devices[] = {
@@ -95,23 +95,27 @@ TEST(MockRecords, RefuseWhatTheRecordDoesNotDefine) {
   for (const Case& c : devices) {
     auto read = read_mock_devices_file(c.text);
     ASSERT_FALSE(read) << c.text;
-    EXPECT_EQ(read.error(), c.error) << c.text;
+    EXPECT_EQ(describe_mock_record_error(read.error()), c.error) << c.text;
   }
 
   auto audit = read_mock_audit_file(
       R"({"entries":[{"at":"a","device_id":"d","action":"release_deleted","resource":"r","result":"success"}]})");
   ASSERT_FALSE(audit);
+  const std::string audit_error = describe_mock_record_error(audit.error());
   EXPECT_TRUE(
-      audit.error().starts_with("unknown variant `release_deleted`, expected one of "
-                                "`product_created`, `product_updated`"))
-      << audit.error();
-  EXPECT_TRUE(audit.error().ends_with("`auth_failed` at /entries/0/action")) << audit.error();
+      audit_error.starts_with("unknown variant `release_deleted`, expected one of "
+                              "`product_created`, `product_updated`"))
+      << audit_error;
+  EXPECT_TRUE(audit_error.ends_with("`auth_failed` at /entries/0/action")) << audit_error;
 
   // The document is one value: no second one, no key given twice.
-  EXPECT_FALSE(read_mock_installed_file(R"({"installed":[]} x)"));
-  EXPECT_FALSE(read_mock_installed_file(R"({"installed":[],"installed":[]})"));
-  EXPECT_FALSE(read_mock_installed_file(
-      R"({"installed":[{"product_id":"a","version":"1.0.0","version":"2.0.0"}]})"));
+  for (std::string_view text :
+       {R"({"installed":[]} x)", R"({"installed":[],"installed":[]})",
+        R"({"installed":[{"product_id":"a","version":"1.0.0","version":"2.0.0"}]})"}) {
+    auto read = read_mock_installed_file(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ(read.error().kind, MockRecordError::Kind::InvalidJson) << text;
+  }
 }
 
 }  // namespace

@@ -128,18 +128,11 @@ Status read_into(const Json& value, R& record) {
   return {};
 }
 
-// Reads one whole document (white space after it allowed; a key given twice
-// is refused) as the record R.
+// Reads the value as the record R.
 template <StrictRecord R>
-std::expected<R, std::string> read_document(std::string_view text) {
-  auto document = core::read_json_strict(text);
-  if (!document) return std::unexpected(std::move(document.error()));
+std::expected<R, ReadError> read_record(const Json& value) {
   R record{};
-  if (auto read = read_into(*document, record); !read) {
-    std::string message = std::move(read.error().message);
-    if (!read.error().pointer.empty()) message += " at " + read.error().pointer;
-    return std::unexpected(std::move(message));
-  }
+  if (auto read = read_into(value, record); !read) return std::unexpected(std::move(read.error()));
   return record;
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 constexpr std::size_t kMaxInstallsFileBytes = 4 * 1024 * 1024;
 
-std::expected<std::map<std::string, std::string>, std::string> read_entries(
+std::expected<std::map<std::string, std::string>, InstallsFileError> read_entries(
     const std::filesystem::path& path) {
   auto text = core::read_file_limited(path, kMaxInstallsFileBytes);
-  if (!text) return std::unexpected(text.error().message());
+  if (!text) return std::unexpected(InstallsFileError::unreadable(text.error().message()));
   return parse_installs_file(*text);
 }
 
@@ -28,16 +28,30 @@ std::filesystem::path aside_path(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<std::map<std::string, std::string>, std::string> parse_installs_file(
+std::string describe_installs_file_error(const InstallsFileError& error) {
+  switch (error.kind) {
+    case InstallsFileError::Kind::NotAnObject:
+      return "not a JSON object";
+    case InstallsFileError::Kind::VersionNotText:
+      return "the version of " + error.detail + " is not a string";
+    case InstallsFileError::Kind::Unreadable:
+    case InstallsFileError::Kind::InvalidJson:
+      break;
+  }
+  return error.detail;
+}
+
+std::expected<std::map<std::string, std::string>, InstallsFileError> parse_installs_file(
     std::string_view text) {
   // A product id given twice keeps its later version.
   auto document = core::read_json_strict(text, [](int, std::string_view) { return true; });
-  if (!document) return std::unexpected(std::move(document.error()));
-  if (!document->is_object()) return std::unexpected("not a JSON object");
+  if (!document)
+    return std::unexpected(InstallsFileError::invalid_json(std::move(document.error())));
+  if (!document->is_object()) return std::unexpected(InstallsFileError::not_an_object());
   std::map<std::string, std::string> entries;
   for (const auto& [product_id, version] : document->items()) {
     if (!version.is_string())
-      return std::unexpected("the version of " + product_id + " is not a string");
+      return std::unexpected(InstallsFileError::version_not_text(product_id));
     entries.emplace(product_id, version.get<std::string>());
   }
   return entries;
@@ -63,10 +77,10 @@ InstalledVersions InstallsFile::load() {
       std::cerr
           << "[harventa] installs file not readable and left in place, installs of this run are "
              "not saved: "
-          << entries.error() << "\n";
+          << describe_installs_file_error(entries.error()) << "\n";
     } else {
       std::cerr << "[harventa] installs file not readable, kept as " << aside.string() << ": "
-                << entries.error() << "\n";
+                << describe_installs_file_error(entries.error()) << "\n";
     }
     return {};
   }

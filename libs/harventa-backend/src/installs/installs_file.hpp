@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/version.hpp"
@@ -17,9 +18,36 @@ namespace harventa::backend {
 
 using InstalledVersions = std::map<std::string, core::SemanticVersion>;
 
+// Why the installs file gave no entries.
+struct InstallsFileError {
+  enum class Kind {
+    Unreadable,   // the file could not be read
+    InvalidJson,  // not one JSON document with nothing but white space after it
+    NotAnObject,
+    VersionNotText,  // a product's version is not a string
+  };
+  Kind kind;
+  // Unreadable, InvalidJson: the reader's text; VersionNotText: the product id.
+  std::string detail;
+
+  static InstallsFileError unreadable(std::string text) {
+    return {Kind::Unreadable, std::move(text)};
+  }
+  static InstallsFileError invalid_json(std::string text) {
+    return {Kind::InvalidJson, std::move(text)};
+  }
+  static InstallsFileError not_an_object() { return {Kind::NotAnObject, {}}; }
+  static InstallsFileError version_not_text(std::string product_id) {
+    return {Kind::VersionNotText, std::move(product_id)};
+  }
+  friend bool operator==(const InstallsFileError&, const InstallsFileError&) = default;
+};
+
+std::string describe_installs_file_error(const InstallsFileError& error);
+
 // One JSON object of strings (a key given twice keeps its last value), with
 // nothing but white space after it.
-std::expected<std::map<std::string, std::string>, std::string> parse_installs_file(
+std::expected<std::map<std::string, std::string>, InstallsFileError> parse_installs_file(
     std::string_view text);
 
 // Two-space indented, keys in byte order, no final line break; "{}" when empty.

@@ -18,10 +18,20 @@ core::SemanticVersion version(std::string_view text) {
 TEST(InstallsFileText, ReadsOneObjectOfStrings) {
   EXPECT_EQ(parse_installs_file(" {\"b\": \"1.0.0\", \"a\": \"2.0.1\", \"b\": \"3.0.0\"}\r\n\t"),
             (std::map<std::string, std::string>{{"a", "2.0.1"}, {"b", "3.0.0"}}));
-  for (std::string_view broken : {"{} x", "{\"a\": 1}", "[\"a\"]", "{\"a\": \"1.0.0\"", "",
-                                  "\xEF\xBB\xBF{\"a\": \"1.0.0\"}"}) {
-    EXPECT_FALSE(parse_installs_file(broken)) << broken;
+  using Kind = InstallsFileError::Kind;
+  const std::pair<std::string_view, Kind> broken[] = {
+      {"{} x", Kind::InvalidJson},    {"{\"a\": \"1.0.0\"", Kind::InvalidJson},
+      {"", Kind::InvalidJson},        {"\xEF\xBB\xBF{\"a\": \"1.0.0\"}", Kind::InvalidJson},
+      {"[\"a\"]", Kind::NotAnObject}, {"{\"a\": 1}", Kind::VersionNotText},
+  };
+  for (const auto& [text, kind] : broken) {
+    auto read = parse_installs_file(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_EQ(read.error().kind, kind) << text;
   }
+  EXPECT_EQ(describe_installs_file_error(parse_installs_file("[]").error()), "not a JSON object");
+  EXPECT_EQ(describe_installs_file_error(parse_installs_file("{\"a\": null}").error()),
+            "the version of a is not a string");
 }
 
 TEST(InstallsFileText, IsWrittenSortedAndIndented) {

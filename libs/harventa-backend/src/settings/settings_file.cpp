@@ -67,15 +67,22 @@ core::SettingsPatch kept_settings(const core::Settings& settings) {
           .reduce_motion = settings.reduce_motion};
 }
 
-std::expected<core::SettingsPatch, std::string> parse_settings_file(std::string_view text) {
+std::string describe_settings_file_error(const SettingsFileError& error) { return error.detail; }
+
+std::expected<core::SettingsPatch, SettingsFileError> parse_settings_file(std::string_view text) {
   // A setting given twice is refused; keys that are not settings may repeat,
   // like everything else that is skipped.
   auto document = core::read_json_strict(text, [](int depth, std::string_view key) {
     return depth != 1 || std::ranges::find(kKeys, key) == kKeys.end();
   });
-  if (!document) return std::unexpected(std::move(document.error()));
-  if (auto refused = enumeration_not_by_name(*document)) return std::unexpected(*refused);
-  return core::read_settings_patch(*document);
+  if (!document)
+    return std::unexpected(SettingsFileError::invalid_json(std::move(document.error())));
+  if (auto refused = enumeration_not_by_name(*document)) {
+    return std::unexpected(SettingsFileError::invalid_settings(std::move(*refused)));
+  }
+  auto patch = core::read_settings_patch(*document);
+  if (!patch) return std::unexpected(SettingsFileError::invalid_settings(std::move(patch.error())));
+  return std::move(*patch);
 }
 
 }  // namespace harventa::backend

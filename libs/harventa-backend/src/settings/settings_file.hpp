@@ -3,6 +3,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "harventa/core/arguments.hpp"
 #include "harventa/core/settings_records.hpp"
@@ -21,10 +22,31 @@ std::string encode_settings_file(const core::SettingsPatch& patch);
 // The patch that the file keeps of the settings.
 core::SettingsPatch kept_settings(const core::Settings& settings);
 
+// Why a settings file holds no settings.
+struct SettingsFileError {
+  enum class Kind {
+    InvalidJson,      // not one JSON document, or a setting given twice
+    InvalidSettings,  // a value that no setting takes
+  };
+  Kind kind;
+  std::string detail;  // the reader's text
+
+  static SettingsFileError invalid_json(std::string text) {
+    return {Kind::InvalidJson, std::move(text)};
+  }
+  static SettingsFileError invalid_settings(std::string text) {
+    return {Kind::InvalidSettings, std::move(text)};
+  }
+  friend bool operator==(const SettingsFileError&, const SettingsFileError&) = default;
+};
+
+// The reader's text.
+std::string describe_settings_file_error(const SettingsFileError& error);
+
 // Reads the file's text: a SettingsPatch as an object (keys it does not define
 // are skipped, a defined key given twice is refused) or as an array of values
 // in key order, its enumeration values by name; only white space may surround
 // it (no byte-order mark).
-std::expected<core::SettingsPatch, std::string> parse_settings_file(std::string_view text);
+std::expected<core::SettingsPatch, SettingsFileError> parse_settings_file(std::string_view text);
 
 }  // namespace harventa::backend

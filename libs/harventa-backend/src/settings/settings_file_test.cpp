@@ -57,27 +57,39 @@ TEST(SettingsFile, ReadsWhatItWritesAndSkipsUnknownKeys) {
   };
   for (const Case& c : cases) {
     auto read = parse_settings_file(c.text);
-    ASSERT_TRUE(read) << c.text << ": " << read.error();
+    ASSERT_TRUE(read) << c.text << ": " << describe_settings_file_error(read.error());
     EXPECT_EQ(*read, c.patch) << c.text;
   }
 }
 
 TEST(SettingsFile, RefusesTheWholeFileForOneBadValue) {
-  const std::pair<std::string, std::string> cases[] = {
-      {R"({"channel":"beta","channel":"stable"})", "duplicate key \"channel\""},
-      {R"({"channel":{"beta":null}})", "invalid type: map, expected a string"},
-      {R"([null,null,null,null,null,{"user":null}])", "invalid type: map, expected a string"},
-      {R"({"channel":"Stable"})", "unknown variant `Stable`, expected `stable` or `beta`"},
-      {R"({"bandwidth_limit_kbps":-1})", "invalid value: integer `-1`, expected u32"},
-      {R"({"reduce_motion":"auto"})",
-       "unknown variant `auto`, expected one of `system`, `on`, `off`"},
-      {R"({"notifications":"yes"})", "invalid type: string \"yes\", expected a boolean"},
-      {R"({"language":"en"})", "unknown variant `en`, expected `it`"},
+  using Kind = SettingsFileError::Kind;
+  struct Case {
+    std::string text;
+    Kind kind;
+    std::string error;
   };
-  for (const auto& [text, error] : cases) {
-    auto read = parse_settings_file(text);
-    ASSERT_FALSE(read) << text;
-    EXPECT_EQ(read.error(), error) << text;
+  const Case cases[] = {
+      {R"({"channel":"beta","channel":"stable"})", Kind::InvalidJson, "duplicate key \"channel\""},
+      {R"({"channel":{"beta":null}})", Kind::InvalidSettings,
+       "invalid type: map, expected a string"},
+      {R"([null,null,null,null,null,{"user":null}])", Kind::InvalidSettings,
+       "invalid type: map, expected a string"},
+      {R"({"channel":"Stable"})", Kind::InvalidSettings,
+       "unknown variant `Stable`, expected `stable` or `beta`"},
+      {R"({"bandwidth_limit_kbps":-1})", Kind::InvalidSettings,
+       "invalid value: integer `-1`, expected u32"},
+      {R"({"reduce_motion":"auto"})", Kind::InvalidSettings,
+       "unknown variant `auto`, expected one of `system`, `on`, `off`"},
+      {R"({"notifications":"yes"})", Kind::InvalidSettings,
+       "invalid type: string \"yes\", expected a boolean"},
+      {R"({"language":"en"})", Kind::InvalidSettings, "unknown variant `en`, expected `it`"},
+  };
+  for (const Case& c : cases) {
+    auto read = parse_settings_file(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().kind, c.kind) << c.text;
+    EXPECT_EQ(describe_settings_file_error(read.error()), c.error) << c.text;
   }
   // Text after the document, a byte-order mark, and a file cut short by a crash.
   EXPECT_FALSE(parse_settings_file(R"({"channel":"beta"} {})"));
