@@ -5,7 +5,7 @@
 #include "demo/demo_dataset.hpp"
 #include "demo/demo_world.hpp"
 #include "demo/download_queue.hpp"
-#include "harventa/backend/package_downloads.hpp"
+#include "downloads/package_downloads.hpp"
 
 namespace harventa::backend {
 

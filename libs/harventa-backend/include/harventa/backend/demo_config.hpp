@@ -7,7 +7,7 @@
 
 #include "harventa/backend/account_mode.hpp"
 #include "harventa/backend/launcher_backend.hpp"
-#include "harventa/backend/package_downloads.hpp"
+#include "harventa/backend/package_download_config.hpp"
 #include "harventa/core/clock.hpp"
 #include "harventa/core/platform/host.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "downloads/download_tasks.hpp"
-#include "harventa/backend/package_downloads.hpp"
+#include "harventa/backend/package_download_config.hpp"
 #include "harventa/core/download_engine.hpp"
 
 namespace harventa::backend {

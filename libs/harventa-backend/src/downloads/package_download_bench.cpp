@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "downloads/package_downloads.hpp"
 #include "harventa/cloud/download_client.hpp"
 #include "harventa/core/hash.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
-#include "harventa/backend/package_downloads.hpp"
 
 namespace {
 
@@ -53,9 +53,9 @@ void BM_PackageDownload(benchmark::State& state) {
   const std::filesystem::path packages =
       std::filesystem::temp_directory_path() / "harventa-package-bench";
   backend::PackageDownloads engine({.download_client = client,
-                                 .install_folders = {plugins},
-                                 .packages_dir = packages,
-                                 .package_opener = std::make_shared<core::LinuxPlatform>()});
+                                    .install_folders = {plugins},
+                                    .packages_dir = packages,
+                                    .package_opener = std::make_shared<core::LinuxPlatform>()});
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(packages);

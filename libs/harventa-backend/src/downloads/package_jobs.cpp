@@ -1,4 +1,4 @@
-#include "package_jobs.hpp"
+#include "downloads/package_jobs.hpp"
 
 #include <algorithm>
 

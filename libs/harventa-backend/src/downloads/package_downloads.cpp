@@ -1,4 +1,4 @@
-#include "harventa/backend/package_downloads.hpp"
+#include "downloads/package_downloads.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "downloads/download_tasks.hpp"
-#include "package_jobs.hpp"
-#include "package_worker.hpp"
+#include "downloads/package_jobs.hpp"
+#include "downloads/package_worker.hpp"
 
 namespace harventa::backend {
 namespace {

@@ -1,13 +1,13 @@
-#include "package_worker.hpp"
+#include "downloads/package_worker.hpp"
 
 #include <chrono>
 #include <iostream>
 #include <limits>
 #include <thread>
 
-#include "harventa/backend/install_detection.hpp"
+#include "downloads/install_detection.hpp"
+#include "downloads/partial_hash.hpp"
 #include "harventa/core/platform/file_io.hpp"
-#include "partial_hash.hpp"
 
 namespace harventa::backend {
 namespace {

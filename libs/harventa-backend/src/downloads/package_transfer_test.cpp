@@ -5,7 +5,7 @@
 #include <iostream>
 #include <thread>
 
-#include "harventa/backend/package_downloads.hpp"
+#include "downloads/package_downloads.hpp"
 #include "testing/package_fixture.hpp"
 
 // Pausing, cancelling, queueing and the bandwidth limit, on live transfers.

@@ -1,4 +1,4 @@
-#include "harventa/backend/install_detection.hpp"
+#include "downloads/install_detection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "harventa/backend/package_downloads.hpp"
+#include "downloads/package_downloads.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "partial_hash.hpp"
+#include "downloads/partial_hash.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "package_jobs.hpp"
+#include "downloads/package_jobs.hpp"
 
 namespace harventa::backend {
 
