@@ -16,6 +16,12 @@
 #include "settings/user_settings.hpp"
 #include "views/product_views.hpp"
 
+// The launcher backend's one implementation, DemoLauncher: a front over the
+// catalog index, the account session, the install registry, the settings and
+// developer switches and the download engine, which keeps the order in which
+// an operation brings them up to date. Its operations are spread over the
+// files named after what they serve: views, product operations, session
+// operations and settings.
 namespace harventa::backend {
 
 // The engine the downloads run on; `real_packages` when it fetches and runs
@@ -36,11 +42,6 @@ struct DemoWorld {
   LargeCatalog large_catalog;
 };
 
-// The one launcher backend: a front over the catalog index, the account
-// session, the install registry, the settings and developer switches and the
-// download engine, which keeps the order in which an operation brings them up
-// to date. Its operations are spread over the files named after what they
-// serve: views, product operations, session operations and settings.
 class DemoLauncher final : public LauncherBackend {
  public:
   DemoLauncher(DemoConfig config, DemoWorld world, Downloads downloads);
