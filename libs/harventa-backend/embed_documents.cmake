@@ -18,7 +18,7 @@ foreach(name IN LISTS paths)
 endforeach()
 
 set(source "// Generated from ${FOLDER}; do not edit.
-#include \"harventa/backend/demo_dataset.hpp\"
+#include \"demo/demo_dataset.hpp\"
 
 namespace harventa::backend {
 namespace {

@@ -3,16 +3,9 @@
 namespace harventa::backend {
 namespace {
 
-// The present of the demo world when no catalog service gives the time.
-constexpr std::string_view kDemoInstant = "2026-10-23T12:00:00Z";
+using core::IpcErrorCode;
 
-std::shared_ptr<cloud::CatalogHandle> embedded_catalog_of(const DemoDataset& dataset) {
-  return cloud::new_embedded_catalog({.products = dataset.products,
-                                      .releases = dataset.releases,
-                                      .announcements = dataset.announcements,
-                                      .rollout_percents = {}},
-                                     core::CatalogOrigin::embedded);
-}
+constexpr std::uint64_t kLibraryMaxAgeMs = 300'000;
 
 }  // namespace
 
@@ -22,52 +15,67 @@ DemoConfig build_demo_config(core::HostInfo host, std::string download_dir,
       .host = std::move(host), .download_dir = std::move(download_dir), .clock = std::move(clock)};
 }
 
-DemoLauncher::DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads downloads)
-    : dataset_(std::move(dataset)),
-      installation_id_(std::move(config.installation_id)),
-      media_base_url_(std::move(config.media_base_url)),
-      entitlements_(entitlements_from_account(dataset_.account.entitlements)),
-      account_(std::move(config.account)),
-      host_(std::move(config.host)),
-      clock_(std::move(config.clock)),
+DemoLauncher::DemoLauncher(DemoConfig config, DemoWorld world, Downloads downloads)
+    : clock_(std::move(config.clock)),
       downloads_(std::move(downloads.engine)),
-      package_engine_(downloads.real_packages),
+      real_packages_(downloads.real_packages),
+      installs_(config.account_mode == AccountMode::demo ? std::move(world.installed)
+                                                         : InstalledVersions{},
+                config.installs_path, real_packages_),
+      catalog_(std::move(config.catalog), std::move(config.installation_id),
+               std::move(world.large_catalog)),
+      session_(config.account_mode, std::move(config.account), std::move(world.account),
+               real_packages_, *clock_, *downloads_),
       settings_(std::move(config.download_dir), std::move(config.settings_path)),
-      clock_follows_system_(config.catalog != nullptr),
-      account_mode_(config.account_mode) {
-  InstalledVersions from_file;
-  if (config.installs_path) {
-    installs_file_ = std::make_shared<InstallsFile>(*config.installs_path);
-    from_file = installs_file_->load();
-    if (package_engine_) {
-      // Saved as soon as it completes: the launcher may be closed before the next command.
-      downloads_->set_completion_listener(
-          [installs = installs_file_](const core::CompletedDownload& done) {
-            installs->record(done.product_id, done.version);
-          });
-    }
+      host_(std::move(config.host)),
+      media_base_url_(std::move(config.media_base_url)),
+      clock_follows_system_(!world.fixed_instant),
+      demo_clock_(world.fixed_instant.value_or(core::UtcTimestamp{})) {
+  if (auto listener = installs_.completion_listener()) {
+    downloads_->set_completion_listener(std::move(listener));
   }
-  if (account_mode_ == AccountMode::demo) installed_ = dataset_.installed;
-  for (const auto& [product_id, version] : from_file) {
-    installed_.insert_or_assign(product_id, version);
-    package_installs_.insert(product_id);
-  }
-
-  catalog_ = config.catalog ? std::move(config.catalog) : embedded_catalog_of(dataset_);
-  catalog_status_ = catalog_status_of(catalog_->catalog_state());
-  contents_ = std::make_shared<const cloud::CatalogContents>();
-
-  if (clock_follows_system_) {
-    set_demo_clock_to_system_time();
-  } else {
-    demo_clock_ = *core::parse_rfc3339_utc(kDemoInstant);
-  }
-
   if (auto loaded = settings_.load_file(); loaded && loaded->bandwidth_limit_kbps) {
     downloads_->set_transfer_limit(*loaded->bandwidth_limit_kbps);
   }
   refresh_catalog_state();
-  sync_account_session();
+  session_.sync();
+}
+
+void DemoLauncher::sync_demo_state() {
+  installs_.add(downloads_->bring_up_to_date(clock_->now_ms(), is_offline()));
+  refresh_catalog_state();
+  session_.refresh_library(kLibraryMaxAgeMs);
+}
+
+void DemoLauncher::refresh_catalog_state() {
+  catalog_.refresh();
+  if (clock_follows_system_) {
+    demo_clock_ = core::format_rfc3339_utc(static_cast<std::int64_t>(core::now_unix_seconds()));
+  }
+}
+
+bool DemoLauncher::is_offline() const {
+  return catalog_.status().connection == core::CatalogConnection::offline || switches_.offline;
+}
+
+std::optional<core::IpcError> DemoLauncher::connection_guard() const {
+  if (is_offline()) return core::ipc_error(IpcErrorCode::offline);
+  if (catalog_.status().connection == core::CatalogConnection::server_error ||
+      switches_.server_error) {
+    return core::ipc_error(IpcErrorCode::server_unavailable);
+  }
+  return std::nullopt;
+}
+
+std::optional<core::IpcError> DemoLauncher::catalog_guard() const {
+  const std::optional<core::CatalogOrigin>& origin = catalog_.status().origin;
+  if (!origin) {
+    return core::ipc_error(is_offline() ? IpcErrorCode::offline : IpcErrorCode::server_unavailable);
+  }
+  if (*origin == core::CatalogOrigin::embedded && switches_.server_error && !switches_.offline) {
+    return core::ipc_error(IpcErrorCode::server_unavailable);
+  }
+  return std::nullopt;
 }
 
 }  // namespace harventa::backend

@@ -1,50 +1,28 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
+#include <chrono>
 #include <memory>
 #include <optional>
-#include <set>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "harventa/cloud/account_service.hpp"
-#include "harventa/cloud/catalog_handle.hpp"
-#include "harventa/core/download_engine.hpp"
-#include "harventa/core/manifest/announcement_manifest.hpp"
-#include "harventa/core/manifest/product_manifest.hpp"
-#include "harventa/core/manifest/release_manifest.hpp"
-#include "harventa/core/product_actions.hpp"
+#include "account/account_session.hpp"
+#include "catalog/catalog_index.hpp"
 #include "harventa/backend/demo_config.hpp"
-#include "harventa/backend/demo_dataset.hpp"
-#include "harventa/backend/entitlements.hpp"
-#include "harventa/backend/synthetic_catalog.hpp"
-#include "harventa/backend/user_settings.hpp"
-#include "installs_file.hpp"
-#include "product_views.hpp"
+#include "harventa/core/download_engine.hpp"
+#include "installs/install_registry.hpp"
+#include "settings/dev_switches.hpp"
+#include "settings/user_settings.hpp"
+#include "views/product_views.hpp"
 
+// The launcher backend's one implementation, DemoLauncher: a front over the
+// catalog index, the account session, the install registry, the settings and
+// developer switches and the download engine, which keeps the order in which
+// an operation brings them up to date. Its operations are spread over the
+// files named after what they serve: views, product operations, session
+// operations and settings.
 namespace harventa::backend {
-
-// What the account holds of one product; no source for states that are no
-// licence.
-struct Ownership {
-  core::EntitlementState state = core::EntitlementState::not_owned;
-  std::optional<core::EntitlementSource> source;
-};
-
-struct DevSwitches {
-  bool offline = false;
-  bool server_error = false;
-  std::uint32_t latency_ms = 0;
-  core::HostPreset host_preset = core::HostPreset::detected;
-  bool large_catalog = false;
-  bool empty_account = false;
-  bool fail_next_download = false;
-  bool fail_next_verification = false;
-};
 
 // The engine the downloads run on; `real_packages` when it fetches and runs
 // real installer packages rather than simulating them.
@@ -53,15 +31,20 @@ struct Downloads {
   bool real_packages = false;
 };
 
-// The catalog handle's status without its contents.
-core::CatalogStatus catalog_status_of(const cloud::CatalogState& state);
+// What the demo world gives the launcher; build_demo_launcher makes it of the
+// demo data set.
+struct DemoWorld {
+  DemoAccount account;
+  InstalledVersions installed;  // the demo account's installed products
+  // The present of the pages when no catalog service gives the time; none:
+  // the system time at each catalog refresh.
+  std::optional<core::UtcTimestamp> fixed_instant;
+  LargeCatalog large_catalog;
+};
 
-// The one launcher backend. Its operations are spread over the files named
-// after what they serve: state synchronisation, sessions, views, product
-// operations, settings and developer switches.
 class DemoLauncher final : public LauncherBackend {
  public:
-  DemoLauncher(DemoDataset dataset, DemoConfig config, Downloads downloads);
+  DemoLauncher(DemoConfig config, DemoWorld world, Downloads downloads);
 
   std::chrono::milliseconds latency() override;
   core::Session get_session() override;
@@ -91,30 +74,21 @@ class DemoLauncher final : public LauncherBackend {
   core::CatalogStatus refresh_catalog() override;
 
  private:
-  // State synchronisation (state_sync.cpp).
+  // What most operations do first (demo_launcher.cpp): bring the downloads
+  // and their installs up to the clock, then the catalog and the present,
+  // then the owned library.
   void sync_demo_state();
   void refresh_catalog_state();
-  void rebuild_catalog(bool large_catalog);
-  void sync_account_session();
-  void refresh_library(std::uint64_t max_age_ms);
-  void forget_library();
-  void stop_downloads();
-  void set_demo_clock_to_system_time();
+
+  // The refusals many operations share (demo_launcher.cpp).
+  bool is_offline() const;
+  std::optional<core::IpcError> connection_guard() const;
+  std::optional<core::IpcError> catalog_guard() const;
 
   // Per-product lookups (product_state.cpp).
-  const core::ProductManifest* find_product(std::string_view product_id) const;
-  const core::ProductManifest* find_listed_product(std::string_view product_id) const;
   Ownership ownership_of(std::string_view product_id) const;
   std::optional<core::SemanticVersion> installed_version_of(std::string_view product_id) const;
-  core::DownloadPhase download_phase_of(std::string_view product_id) const;
-  std::span<const core::ReleaseManifest> releases_of(std::string_view product_id) const;
-  const std::vector<const core::ProductManifest*>& catalog_in_order(core::CatalogSort sort) const;
-  // Every product the backend works with is an element of products_.
-  std::size_t position_of(const core::ProductManifest& product) const;
-  const core::ReleaseFit& release_fit(const core::ProductManifest& product,
-                                      const ViewContext& context) const;
   core::HostInfo host_platform_info() const;
-  bool is_offline() const;
   ViewContext view_context() const;
   ProductStateInput product_state(const core::ProductManifest& product) const;
   core::ProductCard product_card(const core::ProductManifest& product,
@@ -123,63 +97,21 @@ class DemoLauncher final : public LauncherBackend {
                                  const ProductStateInput& state) const;
   core::ProductActions product_actions(const core::ProductManifest& product) const;
   core::DataSource data_source() const;
-
-  // The visible announcements in their order (views.cpp).
+  // The visible announcements in their order (view_operations.cpp).
   std::vector<core::AnnouncementView> announcement_views(const ViewContext& context) const;
 
-  // The refusals many operations share (guards.cpp) and the session record
-  // (session_operations.cpp).
-  std::optional<core::IpcError> connection_guard() const;
-  std::optional<core::IpcError> catalog_guard() const;
-  core::Session current_session();
-
-  DemoDataset dataset_;
-  std::shared_ptr<cloud::CatalogHandle> catalog_;
-  std::shared_ptr<const cloud::CatalogContents> contents_;
-  core::CatalogStatus catalog_status_;
-  std::string installation_id_;
-  std::optional<std::string> media_base_url_;
-  std::vector<core::ProductManifest> products_;
-  std::unordered_map<std::string, std::size_t> product_index_;  // id -> first position
-  // product id -> the bundles that list it
-  std::unordered_map<std::string, std::vector<std::string>> bundles_including_;
-  std::unordered_map<std::string, std::vector<core::ReleaseManifest>> releases_by_product_;
-  // The listed products in the catalog's orders.
-  std::vector<const core::ProductManifest*> catalog_by_newest_;
-  std::vector<const core::ProductManifest*> catalog_by_title_;
-  // What the cards show of each product's releases, by position in products_.
-  std::vector<ReleaseSummary> release_summaries_;
-  // The release fit of each product for one host and channel, by position in
-  // products_, worked out as the views need it; a rebuild, another host or
-  // another channel starts it again.
-  struct ReleaseFits {
-    core::HostInfo host;
-    bool beta_channel = false;
-    std::vector<std::optional<core::ReleaseFit>> by_position;
-  };
-  mutable std::optional<ReleaseFits> release_fits_;
-  std::vector<core::AnnouncementManifest> announcements_;
-  std::optional<SyntheticCatalog> synthetic_;
-  std::optional<std::string> signed_in_name_;
-  std::optional<std::string> expired_name_;
-  EntitlementMap entitlements_;  // the demo account's
-  std::shared_ptr<cloud::AccountService> account_;
-  EntitlementMap library_;  // the web account's owned library
-  std::optional<std::string> library_name_;
-  std::map<std::string, core::SemanticVersion> installed_;
-  core::HostInfo host_;
   std::unique_ptr<core::Clock> clock_;
   std::unique_ptr<core::DownloadEngine> downloads_;
-  bool package_engine_ = false;
-  std::set<std::string> package_installs_;
-  std::shared_ptr<InstallsFile> installs_file_;  // shared with the download workers
-  core::UtcTimestamp demo_clock_;                // the present of the pages
-
-  std::optional<std::uint64_t> library_fetched_at_;
+  bool real_packages_;
+  InstallRegistry installs_;
+  CatalogIndex catalog_;
+  AccountSession session_;
   UserSettings settings_;
   DevSwitches switches_;
-  bool clock_follows_system_ = false;
-  AccountMode account_mode_ = AccountMode::demo;
+  core::HostInfo host_;  // as detected
+  std::optional<std::string> media_base_url_;
+  bool clock_follows_system_;
+  core::UtcTimestamp demo_clock_;  // the present of the pages
 };
 
 }  // namespace harventa::backend

@@ -162,23 +162,17 @@ TEST(BackendInstallsFile, IsNeverWrittenBySimulatedDownloads) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A missing or broken settings file is left alone; the settings are those of
+// a launcher without a settings file.
 TEST(Settings, StartAtTheirDefaults) {
   TempFolder folder;
   auto path = folder.path() / "settings.json";
+  const core::Settings defaults = test_support::simulated_backend()->get_settings();
+  EXPECT_EQ(defaults.download_dir, "/data/downloads");
   for (std::string_view broken : {"", "{\"channel\": \"Stable\"}", "{} x"}) {
     if (!broken.empty()) write_text_file(path, broken);
     auto backend = test_support::simulated_backend({.settings_path = path});
-    EXPECT_EQ(backend->get_settings(),
-              (core::Settings{.channel = core::ChannelPreference::stable,
-                              .autostart = false,
-                              .notifications = true,
-                              .auto_download_updates = false,
-                              .bandwidth_limit_kbps = 0,
-                              .download_dir = "/data/downloads",
-                              .plugin_folder = core::PluginFolder::system,
-                              .language = core::UiLanguage::it,
-                              .reduce_motion = core::ReduceMotion::system}))
-        << broken;
+    EXPECT_EQ(backend->get_settings(), defaults) << broken;
     EXPECT_EQ(read_text_file(path),
               broken.empty() ? std::nullopt : std::optional(std::string(broken)));
   }

@@ -43,9 +43,9 @@ std::optional<IpcErrorCode> download_refusal(const core::ActionButton& primary) 
 Answer<core::ProductActions> DemoLauncher::claim_free_product(std::string_view product_id) {
   sync_demo_state();
   if (auto refused = connection_guard()) return std::unexpected(*refused);
-  if (!signed_in_name_) return refuse(IpcErrorCode::not_signed_in);
-  if (account_mode_ == AccountMode::cloud) return refuse(IpcErrorCode::not_allowed);
-  const core::ProductManifest* product = find_listed_product(product_id);
+  if (!session_.signed_in()) return refuse(IpcErrorCode::not_signed_in);
+  if (session_.mode() == AccountMode::cloud) return refuse(IpcErrorCode::not_allowed);
+  const core::ProductManifest* product = catalog_.find_listed(product_id);
   if (!product) return refuse(IpcErrorCode::not_found);
   if (product->status != core::ProductStatus::published ||
       product->access != core::ProductAccess::free) {
@@ -55,28 +55,27 @@ Answer<core::ProductActions> DemoLauncher::claim_free_product(std::string_view p
       switches_.empty_account) {
     return refuse(IpcErrorCode::conflict);
   }
-  entitlements_[product->product_id] = {core::EntitlementState::active,
-                                        core::EntitlementSource::free_claim};
+  session_.claim(product->product_id);
   return product_actions(*product);
 }
 
 Answer<core::DownloadTask> DemoLauncher::start_download(std::string_view product_id) {
   sync_demo_state();
   if (auto refused = connection_guard()) return std::unexpected(*refused);
-  refresh_library(kDownloadLibraryMaxAgeMs);
-  if (!signed_in_name_) return refuse(IpcErrorCode::not_signed_in);
-  if (account_mode_ == AccountMode::cloud && !package_engine_) {
+  session_.refresh_library(kDownloadLibraryMaxAgeMs);
+  if (!session_.signed_in()) return refuse(IpcErrorCode::not_signed_in);
+  if (session_.mode() == AccountMode::cloud && !real_packages_) {
     return refuse(IpcErrorCode::not_allowed);
   }
-  const core::ProductManifest* product = find_listed_product(product_id);
+  const core::ProductManifest* product = catalog_.find_listed(product_id);
   if (!product) return refuse(IpcErrorCode::not_found);
   core::ProductActions actions = product_actions(*product);
   if (auto refused = download_refusal(actions.primary)) return refuse(*refused);
 
   core::HostInfo host = host_platform_info();
-  auto choice =
-      core::newest_fitting_release(releases_of(product->product_id), product->product_id, host,
-                                   settings_.current().channel == core::ChannelPreference::beta);
+  auto choice = core::newest_fitting_release(
+      catalog_.releases_of(product->product_id), product->product_id, host,
+      settings_.current().channel == core::ChannelPreference::beta);
   if (!choice) return refuse(IpcErrorCode::not_compatible);
   core::DownloadRequest request{
       .product_id = product->product_id,
@@ -135,20 +134,22 @@ std::vector<core::DownloadTask> DemoLauncher::list_downloads() {
 
 Answer<core::ProductActions> DemoLauncher::uninstall_product(std::string_view product_id) {
   sync_demo_state();
-  const core::ProductManifest* product = find_listed_product(product_id);
+  const core::ProductManifest* product = catalog_.find_listed(product_id);
   if (!product || !installed_version_of(product_id)) return refuse(IpcErrorCode::not_found);
-  if (download_phase_of(product_id) != core::DownloadPhase::none) {
+  if (downloads_->phase_of(product_id) != core::DownloadPhase::none) {
     return refuse(IpcErrorCode::conflict);
   }
-  if (package_installs_.contains(product->product_id)) return refuse(IpcErrorCode::not_allowed);
-  installed_.erase(product->product_id);
+  if (installs_.installed_by_package(product->product_id)) {
+    return refuse(IpcErrorCode::not_allowed);
+  }
+  installs_.remove(product->product_id);
   return product_actions(*product);
 }
 
 Answer<core::OpenProductResult> DemoLauncher::open_product(std::string_view product_id) {
   sync_demo_state();
-  if (account_mode_ != AccountMode::demo) return refuse(IpcErrorCode::not_allowed);
-  const core::ProductManifest* product = find_listed_product(product_id);
+  if (session_.mode() != AccountMode::demo) return refuse(IpcErrorCode::not_allowed);
+  const core::ProductManifest* product = catalog_.find_listed(product_id);
   if (!product) return refuse(IpcErrorCode::not_found);
   bool opens = product->kind == core::ProductKind::standalone && installed_version_of(product_id) &&
                ownership_of(product_id).state != core::EntitlementState::revoked;
@@ -157,7 +158,7 @@ Answer<core::OpenProductResult> DemoLauncher::open_product(std::string_view prod
 }
 
 Answer<core::OpenLinkResult> DemoLauncher::open_external_link(std::string_view url) {
-  if (account_mode_ != AccountMode::demo || !core::is_allowlisted_link(url)) {
+  if (session_.mode() != AccountMode::demo || !core::is_allowlisted_link(url)) {
     return refuse(IpcErrorCode::not_allowed);
   }
   return core::OpenLinkResult{.url = std::string(url), .opened = false, .simulated = true};

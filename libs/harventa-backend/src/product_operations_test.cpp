@@ -100,12 +100,22 @@ TEST(Downloads, OfflineRefusesWhatStartsATransferOnly) {
   EXPECT_TRUE(backend->uninstall_product("demo-cometa-synth"));
 }
 
-TEST(Downloads, UnknownTasksAreNotFound) {
-  auto backend = test_support::backend_with_packages();
-  EXPECT_EQ(refusal(backend->pause_download("task-9")), refused(IpcErrorCode::not_found));
-  EXPECT_EQ(refusal(backend->resume_download("task-9")), refused(IpcErrorCode::not_found));
-  EXPECT_EQ(refusal(backend->cancel_download("task-9")), refused(IpcErrorCode::not_found));
-  EXPECT_EQ(refusal(backend->retry_download("task-9")), refused(IpcErrorCode::not_found));
+TEST(Downloads, UnknownTasksAreNotFoundOnEitherEngine) {
+  using Operation = std::optional<core::IpcError> (*)(LauncherBackend&);
+  const std::pair<const char*, Operation> operations[] = {
+      {"pause", [](LauncherBackend& b) { return refusal(b.pause_download("task-9")); }},
+      {"resume", [](LauncherBackend& b) { return refusal(b.resume_download("task-9")); }},
+      {"cancel", [](LauncherBackend& b) { return refusal(b.cancel_download("task-9")); }},
+      {"retry", [](LauncherBackend& b) { return refusal(b.retry_download("task-9")); }},
+  };
+  for (auto* make : {&test_support::simulated_backend, &test_support::backend_with_packages}) {
+    auto backend = make({});
+    ASSERT_TRUE(backend->sign_in());
+    ASSERT_TRUE(backend->start_download("demo-faro-eq"));
+    for (const auto& [name, operation] : operations) {
+      EXPECT_EQ(operation(*backend.launcher), refused(IpcErrorCode::not_found)) << name;
+    }
+  }
 }
 
 TEST(Uninstall, ForgetsTheVersionUnlessADownloadIsUnfinished) {

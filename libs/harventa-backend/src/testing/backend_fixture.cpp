@@ -1,8 +1,6 @@
 #include "testing/backend_fixture.hpp"
 
-#include <cstdlib>
-
-#include "demo_launcher.hpp"
+#include "build_demo_launcher.hpp"
 #include "testing/catalog_builders.hpp"
 
 namespace harventa::backend::test_support {
@@ -32,13 +30,11 @@ TestBackend simulated_backend(BackendSetup setup) {
 
 TestBackend backend_with_packages(BackendSetup setup) {
   TestBackend backend;
-  auto dataset = load_demo_dataset(embedded_demo_documents());
-  if (!dataset) std::abort();
   auto engine = std::make_unique<ScriptedEngine>();
   backend.engine = engine.get();
-  backend.launcher = std::make_unique<DemoLauncher>(
-      std::move(*dataset), config_of(std::move(setup), backend.clock),
-      Downloads{.engine = std::move(engine), .real_packages = true});
+  backend.launcher =
+      build_demo_launcher(config_of(std::move(setup), backend.clock),
+                          Downloads{.engine = std::move(engine), .real_packages = true});
   return backend;
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "downloads/package_downloads.hpp"
 #include "harventa/cloud/testing/site_routes.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
 #include "harventa/core/platform/linux_platform.hpp"
-#include "harventa/backend/package_downloads.hpp"
 
 namespace harventa::backend::test_support {
 

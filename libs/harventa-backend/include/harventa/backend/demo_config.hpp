@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "harventa/backend/account_mode.hpp"
+#include "harventa/backend/launcher_backend.hpp"
+#include "harventa/backend/package_download_config.hpp"
 #include "harventa/core/clock.hpp"
 #include "harventa/core/platform/host.hpp"
-#include "harventa/backend/launcher_backend.hpp"
-#include "harventa/backend/package_downloads.hpp"
 
 namespace harventa::cloud {
 class AccountService;
@@ -16,11 +17,6 @@ class CatalogHandle;
 }  // namespace harventa::cloud
 
 namespace harventa::backend {
-
-// demo: the data set's account signs in locally; unavailable: nobody can sign
-// in; cloud: the account store decides the session, the owned library what
-// the account owns.
-enum class AccountMode { demo, unavailable, cloud };
 
 // What the backend is built from. Without a catalog handle it shows the demo
 // data set's catalog at the fixed demo instant; without package downloads it

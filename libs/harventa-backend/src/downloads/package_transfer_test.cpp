@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "downloads/package_downloads.hpp"
+#include "testing/package_fixture.hpp"
+
+// Pausing, cancelling, queueing and the bandwidth limit, on live transfers.
+namespace harventa::backend {
+namespace {
+
+using core::DownloadState;
+using core::DownloadTaskError;
+using harventa::test_support::read_text_file;
+using harventa::test_support::write_text_file;
+using std::chrono::steady_clock;
+using test_support::padded;
+namespace fs = std::filesystem;
+
+class PackageTransferTest : public test_support::PackageDownloadsFixture {
+ protected:
+  PackageTransferTest() { offer("comp", package); }
+
+  // Starts the package at `kbps` and waits until its first bytes are on disk.
+  core::DownloadTask start_throttled(std::uint32_t kbps) {
+    engine().set_transfer_limit(kbps);
+    const auto started = engine().start(request_for("comp", package));
+    return wait_for(started.task_id, [](const auto& task) { return task.bytes_done > 0; });
+  }
+  fs::path partial() const { return package_file("comp").string() + ".part"; }
+
+  // Starts the package, whose answer goes silent for a minute after
+  // `kStallAfter` bytes, and waits until those bytes are on disk.
+  core::DownloadTask start_stalled() {
+    site.package("comp").stall_after = kStallAfter;
+    site.package("comp").stall = std::chrono::minutes(1);
+    const auto started = engine().start(request_for("comp", package));
+    return wait_for(started.task_id,
+                    [](const auto& task) { return task.bytes_done == kStallAfter; });
+  }
+  // How long after `since` the client hung up on the stalled answer; fails
+  // the test when it has not within `limit`.
+  std::optional<steady_clock::duration> hang_up_after(steady_clock::time_point since,
+                                                      steady_clock::duration limit) {
+    for (;;) {
+      if (const auto hang_ups = service.stall_hang_ups(); !hang_ups.empty()) {
+        return hang_ups.front() - since;
+      }
+      if (steady_clock::now() - since > limit) {
+        ADD_FAILURE() << "the stalled connection is still open";
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  static constexpr std::uint64_t kStallAfter = 300'000;
+
+  const std::string package = padded(installer("Comp.vst3"), 1'000'000);
+};
+
+TEST_F(PackageTransferTest, PauseActsWithinASecondAndResumeContinuesThePartialFile) {
+  const auto running = start_throttled(800);
+  const auto paused = engine().pause(running.task_id).value();
+  const auto paused_at = steady_clock::now();
+  EXPECT_EQ(paused.state, DownloadState::paused);
+  EXPECT_EQ(paused.speed_bytes_per_second, 0u);
+  EXPECT_EQ(paused.eta_seconds, std::nullopt);
+
+  // Resumed at once, the job waits for the paused worker to end.
+  EXPECT_EQ(engine().resume(running.task_id)->state, DownloadState::queued);
+  wait_for(running.task_id, [](const auto& task) { return task.state != DownloadState::queued; });
+  EXPECT_LT(steady_clock::now() - paused_at, std::chrono::seconds(1));
+
+  engine().set_transfer_limit(0);
+  EXPECT_EQ(wait_until_ended(running.task_id).state, DownloadState::completed);
+  const auto files = file_requests();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files[1].header("range").value_or("").starts_with("bytes="));
+  EXPECT_EQ(read_text_file(package_file("comp")), package);
+}
+
+// The client's own time-out (30 s of silence) would also close the
+// connection; a stop must not wait for it, nor for bytes to arrive.
+constexpr auto kLongBeforeTheTimeOut = std::chrono::seconds(10);
+
+TEST_F(PackageTransferTest, PauseClosesAStalledTransferAndResumeContinuesThePartialFile) {
+  const auto stalled = start_stalled();
+  const auto paused_at = steady_clock::now();
+  ASSERT_EQ(engine().pause(stalled.task_id)->state, DownloadState::paused);
+  const auto closed = hang_up_after(paused_at, kLongBeforeTheTimeOut);
+  ASSERT_TRUE(closed);
+  RecordProperty(
+      "pause_to_closed_connection_ms",
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*closed).count()));
+  EXPECT_EQ(fs::file_size(partial()), kStallAfter);
+
+  ASSERT_TRUE(engine().resume(stalled.task_id));
+  ASSERT_EQ(wait_until_ended(stalled.task_id).state, DownloadState::completed);
+  const auto files = file_requests();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[1].header("range"), "bytes=" + std::to_string(kStallAfter) + "-");
+  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
+}
+
+TEST_F(PackageTransferTest, CancelClosesAStalledTransferAndRemovesItsPartialFile) {
+  const auto stalled = start_stalled();
+  const auto cancelled_at = steady_clock::now();
+  ASSERT_TRUE(engine().cancel(stalled.task_id));
+  ASSERT_TRUE(hang_up_after(cancelled_at, kLongBeforeTheTimeOut));
+  for (auto start = steady_clock::now();
+       fs::exists(partial()) && steady_clock::now() - start < std::chrono::seconds(5);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(partial()));
+}
+
+// The old worker of a paused and resumed job ends with a failure of its own
+// (a grant refused after the pause); the job the customer resumed stays
+// queued and runs again.
+TEST_F(PackageTransferTest, AWorkerThatWasStoppedLeavesTheResumedJobAlone) {
+  cloud::test_support::TestResponse refused;
+  refused.status = 503;
+  refused.fault.head_delay = std::chrono::milliseconds(500);
+  service.script("/v1/downloads/authorize", refused);
+  const auto started = engine().start(request_for("comp", package));
+  ASSERT_EQ(engine().pause(started.task_id)->state, DownloadState::paused);
+  ASSERT_EQ(engine().resume(started.task_id)->state, DownloadState::queued);
+
+  const auto ended = wait_until_ended(started.task_id);
+  ASSERT_EQ(ended.state, DownloadState::completed) << core::enum_name(ended.state);
+  EXPECT_EQ(authorize_requests(), 2u);
+  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
+}
+
+TEST_F(PackageTransferTest, CancelRemovesTheJobAtOnceAndItsPartialFileWhenTheWorkerEnds) {
+  const auto running = start_throttled(800);
+  EXPECT_TRUE(engine().cancel(running.task_id));
+  EXPECT_FALSE(engine().view(running.task_id));
+  EXPECT_TRUE(engine().list().empty());
+  EXPECT_FALSE(engine().cancel(running.task_id));
+  for (auto start = steady_clock::now();
+       fs::exists(partial()) && steady_clock::now() - start < std::chrono::seconds(5);) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(fs::exists(partial()));
+  EXPECT_FALSE(fs::exists(user_plugins / "Comp.vst3"));
+}
+
+TEST_F(PackageTransferTest, AJobStartedAfterACancelWaitsForTheCancelledWorker) {
+  const auto first = start_throttled(800);
+  EXPECT_TRUE(engine().cancel(first.task_id));
+  const auto second = engine().start(request_for("comp", package));
+  EXPECT_EQ(second.state, DownloadState::queued);
+
+  engine().set_transfer_limit(0);
+  EXPECT_EQ(wait_until_ended(second.task_id).state, DownloadState::completed);
+  EXPECT_EQ(read_text_file(package_file("comp")), package);
+  EXPECT_FALSE(file_requests().back().header("range"));  // the cancelled bytes went
+}
+
+TEST_F(PackageTransferTest, OneJobRunsAtATimeAndStopAllStartsNoOther) {
+  const auto first = start_throttled(800);
+  const std::string other = installer("Other.vst3");
+  offer("other", other);
+  const auto second = engine().start(request_for("other", other));
+  EXPECT_EQ(second.state, DownloadState::queued);
+  engine().start(request_for("other", other));
+
+  engine().stop_all();
+  EXPECT_TRUE(engine().list().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  engine().bring_up_to_date(0, false);
+  EXPECT_EQ(authorize_requests(), 1u);
+
+  engine().set_transfer_limit(0);
+  const auto fourth = engine().start(request_for("other", other));
+  EXPECT_EQ(wait_until_ended(fourth.task_id).state, DownloadState::completed);
+  EXPECT_FALSE(engine().view(first.task_id));
+}
+
+TEST_F(PackageTransferTest, QueuedJobsStartInTurn) {
+  const std::string other = installer("Other.vst3");
+  offer("other", other);
+  const auto first = engine().start(request_for("comp", package));
+  const auto second = engine().start(request_for("other", other));
+  EXPECT_EQ(second.state, DownloadState::queued);
+  EXPECT_EQ(engine().phase_of("other"), core::DownloadPhase::queued);
+  EXPECT_EQ(wait_until_ended(first.task_id).state, DownloadState::completed);
+  EXPECT_EQ(wait_until_ended(second.task_id).state, DownloadState::completed);
+}
+
+TEST_F(PackageTransferTest, LowBandwidthLimitsHold) {
+  // 100 kbps is 12,500 bytes per second: 50,000 bytes take 4 seconds, and
+  // the 40,000 bytes already on disk do not count.
+  const std::string small = padded(installer("Small.vst3"), 50'000);
+  offer("small", small);
+  engine().set_transfer_limit(100);
+  struct Case {
+    std::size_t on_disk;
+    std::chrono::milliseconds at_least;
+    std::chrono::milliseconds below;
+  };
+  for (const Case& c : {Case{0, std::chrono::milliseconds(3'640), std::chrono::seconds(60)},
+                        Case{40'000, std::chrono::milliseconds(730), std::chrono::seconds(3)}}) {
+    fs::remove_all(packages);
+    fs::remove_all(user_plugins / "Small.vst3");
+    if (c.on_disk > 0)
+      write_text_file(package_file("small").string() + ".part", small.substr(0, c.on_disk));
+    const auto start = steady_clock::now();
+    const auto task = engine().start(request_for("small", small));
+    wait_for(task.task_id, [](const auto& t) { return t.state != DownloadState::downloading; });
+    const auto took = steady_clock::now() - start;
+    EXPECT_GE(took, c.at_least) << c.on_disk;
+    EXPECT_LT(took, c.below) << c.on_disk;
+    EXPECT_EQ(wait_until_ended(task.task_id).state, DownloadState::completed);
+  }
+}
+
+TEST_F(PackageTransferTest, OperationsOnFinishedJobsChangeNothing) {
+  const auto done = wait_until_ended(engine().start(request_for("comp", package)).task_id);
+  ASSERT_EQ(done.state, DownloadState::completed);
+  EXPECT_EQ(engine().pause(done.task_id), done);
+  EXPECT_EQ(engine().resume(done.task_id), done);
+  EXPECT_FALSE(engine().cancel(done.task_id));
+  EXPECT_EQ(engine().take_failed_for_retry(done.task_id), std::nullopt);
+
+  auto wrong = request_for("comp", package);
+  wrong.size += 1;
+  const auto failed = wait_until_ended(engine().start(wrong).task_id);
+  ASSERT_EQ(failed.error, DownloadTaskError::verification_failed);
+  EXPECT_EQ(engine().pause(failed.task_id), failed);
+  EXPECT_EQ(engine().resume(failed.task_id), failed);
+  EXPECT_EQ(engine().phase_of("comp"), core::DownloadPhase::failed);
+
+  EXPECT_FALSE(engine().pause("pkg-99"));
+  EXPECT_FALSE(engine().resume("pkg-99"));
+  EXPECT_FALSE(engine().cancel("pkg-99"));
+  EXPECT_TRUE(engine().cancel(failed.task_id));
+  EXPECT_EQ(engine().phase_of("comp"), core::DownloadPhase::none);
+}
+
+TEST_F(PackageTransferTest, AnEmptyArtifactIsShownWithOneByte) {
+  EXPECT_EQ(engine().start(request_for("empty", "")).bytes_total, 1u);
+}
+
+// Without room for another thread stack the job fails instead of the program.
+TEST_F(PackageTransferTest, AWorkerThatCannotStartFailsItsJob) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not mix with the sanitizer's shadow memory";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process has no cached stacks
+  const auto start_without_room = [this] {
+    PackageDownloads& downloads = engine();
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    const rlim_t room = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (2 << 20);
+    const rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    const auto task = downloads.start(request_for("comp", package));
+    const bool failed =
+        task.state == DownloadState::failed && task.error == DownloadTaskError::network;
+    std::_Exit(failed ? 0 : 1);
+  };
+  EXPECT_EXIT(start_without_room(), testing::ExitedWithCode(0),
+              "\\[harventa\\] cannot start a download worker: ");
+}
+
+}  // namespace
+}  // namespace harventa::backend

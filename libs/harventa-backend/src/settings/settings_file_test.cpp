@@ -1,0 +1,102 @@
+#include "settings/settings_file.hpp"
+
+#include <gtest/gtest.h>
+
+namespace harventa::backend {
+namespace {
+
+using core::ChannelPreference;
+using core::ReduceMotion;
+using core::SettingsPatch;
+
+TEST(SettingsFile, WritesAllEightKeysInOrderWithTwoSpaceIndent) {
+  core::Settings settings{.channel = ChannelPreference::beta,
+                          .autostart = true,
+                          .notifications = true,
+                          .bandwidth_limit_kbps = 500,
+                          .download_dir = "/x",
+                          .plugin_folder = core::PluginFolder::user,
+                          .reduce_motion = ReduceMotion::on};
+  EXPECT_EQ(encode_settings_file(kept_settings(settings)),
+            "{\n"
+            "  \"channel\": \"beta\",\n"
+            "  \"autostart\": null,\n"
+            "  \"notifications\": null,\n"
+            "  \"auto_download_updates\": null,\n"
+            "  \"bandwidth_limit_kbps\": 500,\n"
+            "  \"plugin_folder\": null,\n"
+            "  \"language\": null,\n"
+            "  \"reduce_motion\": \"on\"\n"
+            "}");
+  EXPECT_EQ(
+      encode_settings_file(SettingsPatch{.autostart = false,
+                                         .plugin_folder = core::PluginFolder::user,
+                                         .language = core::UiLanguage::it}),
+      "{\n  \"channel\": null,\n  \"autostart\": false,\n  \"notifications\": null,\n"
+      "  \"auto_download_updates\": null,\n  \"bandwidth_limit_kbps\": null,\n"
+      "  \"plugin_folder\": \"user\",\n  \"language\": \"it\",\n  \"reduce_motion\": null\n}");
+}
+
+TEST(SettingsFile, ReadsWhatItWritesAndSkipsUnknownKeys) {
+  const SettingsPatch kept{.channel = ChannelPreference::beta,
+                           .bandwidth_limit_kbps = 4294967295u,
+                           .reduce_motion = ReduceMotion::off};
+  EXPECT_EQ(parse_settings_file(encode_settings_file(kept)), kept);
+
+  struct Case {
+    std::string text;
+    SettingsPatch patch;
+  };
+  const Case cases[] = {
+      {"{}", {}},
+      {" {\"channel\": null, \"bandwidth_limit_kbps\": 0} \n\t\r", {.bandwidth_limit_kbps = 0u}},
+      // Keys that are not settings are skipped, given twice or holding anything.
+      {R"({"theme":"dark","theme":{"a":1,"a":2},"autostart":true})", {.autostart = true}},
+      {R"(["beta",null,null,null,12])",
+       {.channel = ChannelPreference::beta, .bandwidth_limit_kbps = 12u}},
+  };
+  for (const Case& c : cases) {
+    auto read = parse_settings_file(c.text);
+    ASSERT_TRUE(read) << c.text << ": " << describe_settings_file_error(read.error());
+    EXPECT_EQ(*read, c.patch) << c.text;
+  }
+}
+
+TEST(SettingsFile, RefusesTheWholeFileForOneBadValue) {
+  using Kind = SettingsFileError::Kind;
+  struct Case {
+    std::string text;
+    Kind kind;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"channel":"beta","channel":"stable"})", Kind::InvalidJson, "duplicate key \"channel\""},
+      {R"({"channel":{"beta":null}})", Kind::InvalidSettings,
+       "invalid type: map, expected a string"},
+      {R"([null,null,null,null,null,{"user":null}])", Kind::InvalidSettings,
+       "invalid type: map, expected a string"},
+      {R"({"channel":"Stable"})", Kind::InvalidSettings,
+       "unknown variant `Stable`, expected `stable` or `beta`"},
+      {R"({"bandwidth_limit_kbps":-1})", Kind::InvalidSettings,
+       "invalid value: integer `-1`, expected u32"},
+      {R"({"reduce_motion":"auto"})", Kind::InvalidSettings,
+       "unknown variant `auto`, expected one of `system`, `on`, `off`"},
+      {R"({"notifications":"yes"})", Kind::InvalidSettings,
+       "invalid type: string \"yes\", expected a boolean"},
+      {R"({"language":"en"})", Kind::InvalidSettings, "unknown variant `en`, expected `it`"},
+  };
+  for (const Case& c : cases) {
+    auto read = parse_settings_file(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().kind, c.kind) << c.text;
+    EXPECT_EQ(describe_settings_file_error(read.error()), c.error) << c.text;
+  }
+  // Text after the document, a byte-order mark, and a file cut short by a crash.
+  EXPECT_FALSE(parse_settings_file(R"({"channel":"beta"} {})"));
+  EXPECT_FALSE(parse_settings_file("\xEF\xBB\xBF{}"));
+  EXPECT_FALSE(parse_settings_file("{\n  \"channel\": \"be"));
+  EXPECT_FALSE(parse_settings_file(""));
+}
+
+}  // namespace
+}  // namespace harventa::backend
