@@ -117,6 +117,8 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
       port: driver.port,
       logLevel: "warn",
       connectionRetryCount: 0,
+      // A loaded machine paints slowly; waits end as soon as the page is there.
+      waitforTimeout: 15_000,
       capabilities: {
         "wdio:enforceWebDriverClassic": true,
         "webkitgtk:browserOptions": {
@@ -308,7 +310,8 @@ export async function useFreshHome() {
     opened: async () => (await readFile(join(home, "opened.txt"), "utf8").catch(() => "")).split("\n").filter(Boolean),
     async restore() {
       Object.assign(process.env, saved);
-      await rm(home, { recursive: true, force: true });
+      // An ending web process may still be writing its storage there.
+      await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
     },
   };
 }

@@ -7,7 +7,7 @@ import { readdir, readFile, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { demoLauncherBinary, launch, startDevService, startDriver, until, useFreshHome } from "./harness.mjs";
+import { commandRecord, demoLauncherBinary, launch, startDevService, startDriver, until, useFreshHome } from "./harness.mjs";
 import { pageOf, press } from "./page.mjs";
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
@@ -72,8 +72,9 @@ async function installShowsFailure(page, { product, title, phases, body, buttons
   assert.deepEqual(failed.buttons, buttons);
 }
 
-// Large enough to take several seconds at 1 MB/s.
-const SLOW_PACKAGE = `${plugin("demo-velluto-comp")}# ${"padding ".repeat(800_000)}\n`;
+// 64 MB: at 1 MB/s it outlasts the clicks of its journey, which take seconds
+// each on a loaded machine; the journey cancels it long before its end.
+const SLOW_PACKAGE = `${plugin("demo-velluto-comp")}# ${"padding ".repeat(8_000_000)}\n`;
 
 describe("the customer's road with the web account", () => {
   let service;
@@ -160,13 +161,18 @@ describe("the customer's road with the web account", () => {
       if (Number.isFinite(shown?.percent)) seen.push(shown.percent);
       return shown;
     };
-    await until("some bytes", async () => (await sample())?.percent > 5);
+    await until("some bytes", async () => (await sample())?.percent > 1);
     await page.click("Pausa: DEMO Velluto Comp");
     const paused = await page.cardIn("DEMO Velluto Comp", "paused");
     assert.match(paused.body, /Riprendi continua da/);
     assert.deepEqual(paused.buttons, ["Riprendi", "Annulla"]);
-    // Running, it would move on by more than a fifth of the file in this time.
+    // The page reads no list while nothing runs: the launcher's own list tells
+    // whether bytes still come. Running, 1.5 MB would come in this time.
+    const bytesDone = async () =>
+      (await commandRecord(app.browser, "list_downloads")).find((task) => task.product_id === "demo-velluto-comp").bytes_done;
+    const pausedAt = await bytesDone();
     await sleep(1_500);
+    assert.equal(await bytesDone(), pausedAt, "bytes came while paused");
     const held = (await sample()).percent;
     assert.equal(held, paused.percent, "progress moved while paused");
     await page.click("Riprendi: DEMO Velluto Comp");
