@@ -89,9 +89,11 @@ std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base
 
 std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
                                              std::string_view path, const HeaderList& headers,
-                                             std::optional<std::string_view> body) {
+                                             std::optional<std::string_view> body,
+                                             const GiveUp& give_up) {
   auto transfer = send_transfer(client.pool_, *client.policy_,
-                                client.api_base() + std::string(path), method, headers, body);
+                                client.api_base() + std::string(path), method, headers, body,
+                                give_up);
   if (!transfer) return std::unexpected(transfer.error());
   return Answer(std::move(*transfer));
 }
@@ -122,20 +124,27 @@ std::expected<void, ApiError> Answer::read_body(const std::function<bool(std::st
   return transfer_->read_body(sink);
 }
 
-std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit) {
+std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit,
+                                                       const GiveUp& give_up) {
   std::string too_large = "body larger than " + std::to_string(limit) + " bytes";
   if (auto length = answer.content_length(); length && *length > limit) {
     return std::unexpected(ApiError::invalid_answer(too_large));
   }
   std::string body;
   bool over = false;
+  bool given_up = false;
   auto read = answer.read_body([&](std::string_view piece) {
+    if (give_up && give_up()) {
+      given_up = true;
+      return false;
+    }
     std::size_t room = limit + 1 - body.size();
     body.append(piece.substr(0, room));
     over = body.size() > limit;
     return !over;
   });
   if (over) return std::unexpected(ApiError::invalid_answer(too_large));
+  if (given_up) return std::unexpected(ApiError::network(std::string(kGivenUp)));
   if (!read) return std::unexpected(read.error());
   return body;
 }
@@ -143,10 +152,10 @@ std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size
 std::expected<ReadAnswer, ApiError> send_and_read(const ApiClient& client, std::string_view method,
                                                   std::string_view path, const HeaderList& headers,
                                                   std::optional<std::string_view> body,
-                                                  std::size_t limit) {
-  auto answer = send_request(client, method, path, headers, body);
+                                                  std::size_t limit, const GiveUp& give_up) {
+  auto answer = send_request(client, method, path, headers, body, give_up);
   if (!answer) return std::unexpected(answer.error());
-  auto read = read_body_limited(*answer, limit);
+  auto read = read_body_limited(*answer, limit, give_up);
   if (!read) return std::unexpected(read.error());
   return ReadAnswer{answer->status(), answer->headers(), std::move(*read)};
 }

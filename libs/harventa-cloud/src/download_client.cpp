@@ -267,15 +267,18 @@ std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& c
 }
 
 std::expected<DownloadGrant, DownloadError> authorize_download(
-    const DownloadClient& client, const DownloadAuthorizeRequest& request) {
+    const DownloadClient& client, const DownloadAuthorizeRequest& request,
+    const GiveUp& give_up) {
   const std::string body = write_download_authorize_request(request);
   auto headers = signing_headers(client, "POST", kDownloadsAuthorizePath, body);
   if (!headers) return std::unexpected(headers.error());
   if (auto token = bearer_token(client)) headers->push_back(bearer_header(*token));
   headers->emplace_back(kContentTypeHeader, kJsonType);
   headers->emplace_back(kAcceptHeader, kJsonType);
+  bool given_up = false;
   auto answer = send_and_read(client.api(), "POST", kDownloadsAuthorizePath, *headers, body,
-                              kDownloadGrantLimit);
+                              kDownloadGrantLimit, [&] { return given_up = give_up && give_up(); });
+  if (given_up) return std::unexpected(DownloadError::stopped());
   if (!answer) return std::unexpected(from_api_error(answer.error()));
   if (answer->status == 201) {
     auto grant = read_download_grant(answer->body);
@@ -334,7 +337,10 @@ std::expected<void, DownloadError> download_with_grant(const DownloadClient& cli
   const std::string path = std::string(kDownloadsPathPrefix) + grant.grant;
   auto headers = file_request_headers(client, grant, path, *offset, expected_tag);
   if (!headers) return std::unexpected(headers.error());
-  auto answer = send_request(client.api(), "GET", path, *headers);
+  bool stopped = false;
+  auto answer = send_request(client.api(), "GET", path, *headers, std::nullopt,
+                             [&] { return stopped = !progress(*offset); });
+  if (stopped) return std::unexpected(DownloadError::stopped());
   if (!answer) return std::unexpected(from_api_error(answer.error()));
   auto body_start = check_file_answer(*answer, file, *offset, size, expected_tag);
   if (!body_start) return std::unexpected(body_start.error());

@@ -240,7 +240,8 @@ void apply_headers(Transfer& transfer, const HeaderList& headers) {
 
 std::expected<std::unique_ptr<Transfer>, ApiError> send_transfer(
     std::shared_ptr<ConnectionPool> pool, const HttpPolicy& policy, const std::string& url,
-    std::string_view method, const HeaderList& headers, std::optional<std::string_view> body) {
+    std::string_view method, const HeaderList& headers, std::optional<std::string_view> body,
+    const std::function<bool()>& give_up) {
   auto transfer = std::make_unique<Transfer>();
   transfer->pool = std::move(pool);
   transfer->multi = transfer->pool->borrow();
@@ -256,7 +257,12 @@ std::expected<std::unique_ptr<Transfer>, ApiError> send_transfer(
   transfer->last_progress = std::chrono::steady_clock::now();
   curl_multi_add_handle(transfer->multi, transfer->easy);
   Transfer& running = *transfer;
-  running.drive([&running] { return running.head_complete; });
+  bool given_up = false;
+  running.drive([&] {
+    given_up = !running.head_complete && give_up && give_up();
+    return running.head_complete || given_up;
+  });
+  if (given_up) return std::unexpected(ApiError::network(std::string(kGivenUp)));
   if (!running.head_complete) {
     if (running.result == CURLE_OK) running.result = CURLE_RECV_ERROR;
     return std::unexpected(ApiError::network(running.failure_text()));

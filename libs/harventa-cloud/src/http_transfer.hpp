@@ -90,10 +90,14 @@ struct Transfer {
   bool timed_out = false;
 };
 
+// What a request given up by its caller fails with.
+inline constexpr std::string_view kGivenUp = "request given up";
+
 // Sends the request on a multi handle borrowed from `pool` and drives it until
-// the answer's head has arrived.
+// the answer's head has arrived, or until `give_up` (when set) says so.
 std::expected<std::unique_ptr<Transfer>, ApiError> send_transfer(
     std::shared_ptr<ConnectionPool> pool, const HttpPolicy& policy, const std::string& url,
-    std::string_view method, const HeaderList& headers, std::optional<std::string_view> body);
+    std::string_view method, const HeaderList& headers, std::optional<std::string_view> body,
+    const std::function<bool()>& give_up);
 
 }  // namespace harventa::cloud

@@ -106,6 +106,25 @@ TEST_F(PackageTransferTest, PauseClosesAStalledTransferAndResumeContinuesThePart
   EXPECT_TRUE(read_text_file(package_file("comp")) == package);
 }
 
+// The service holds back its answer to the grant request (a refusal, in the
+// end): a pause gives the request up at once, the stopped worker leaves the
+// job alone, and the resumed job asks again and runs to the end.
+TEST_F(PackageTransferTest, PauseGivesUpAGrantRequestAndTheResumedJobRunsToTheEnd) {
+  cloud::test_support::TestResponse silent;
+  silent.status = 503;
+  silent.fault.head_delay = std::chrono::minutes(1);
+  service.script("/v1/downloads/authorize", silent);
+  const auto started = engine().start(request_for("comp", package));
+  while (authorize_requests() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto paused_at = steady_clock::now();
+  ASSERT_EQ(engine().pause(started.task_id)->state, DownloadState::paused);
+  ASSERT_TRUE(hang_up_after(paused_at, kLongBeforeTheTimeOut));
+  ASSERT_TRUE(engine().resume(started.task_id));
+  EXPECT_EQ(wait_until_ended(started.task_id).state, DownloadState::completed);
+  EXPECT_EQ(authorize_requests(), 2u);
+  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
+}
+
 TEST_F(PackageTransferTest, CancelClosesAStalledTransferAndRemovesItsPartialFile) {
   const auto stalled = start_stalled();
   const auto cancelled_at = steady_clock::now();
@@ -116,24 +135,6 @@ TEST_F(PackageTransferTest, CancelClosesAStalledTransferAndRemovesItsPartialFile
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(fs::exists(partial()));
-}
-
-// The old worker of a paused and resumed job ends with a failure of its own
-// (a grant refused after the pause); the job the customer resumed stays
-// queued and runs again.
-TEST_F(PackageTransferTest, AWorkerThatWasStoppedLeavesTheResumedJobAlone) {
-  cloud::test_support::TestResponse refused;
-  refused.status = 503;
-  refused.fault.head_delay = std::chrono::milliseconds(500);
-  service.script("/v1/downloads/authorize", refused);
-  const auto started = engine().start(request_for("comp", package));
-  ASSERT_EQ(engine().pause(started.task_id)->state, DownloadState::paused);
-  ASSERT_EQ(engine().resume(started.task_id)->state, DownloadState::queued);
-
-  const auto ended = wait_until_ended(started.task_id);
-  ASSERT_EQ(ended.state, DownloadState::completed) << core::enum_name(ended.state);
-  EXPECT_EQ(authorize_requests(), 2u);
-  EXPECT_TRUE(read_text_file(package_file("comp")) == package);
 }
 
 TEST_F(PackageTransferTest, CancelRemovesTheJobAtOnceAndItsPartialFileWhenTheWorkerEnds) {

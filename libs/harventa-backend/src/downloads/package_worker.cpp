@@ -98,9 +98,10 @@ class PackageRun {
   // this worker's. The caller holds the list's mutex for owns().
   bool enter(DownloadState state);
   bool owns(const PackageJob* listed) const {
-    return listed != nullptr && stop() == StopSignal::keep_going;
+    return listed != nullptr && !stopped();
   }
   StopSignal stop() const { return job_.stop->load(); }
+  bool stopped() const { return stop() != StopSignal::keep_going; }
 
   JobBoard& board_;
   const PackageJob job_;
@@ -126,7 +127,8 @@ JobOutcome PackageRun::run() {
   if (file_matches(paths_->package, job_.bytes_total, job_.expected_digest)) {
     if (job_.paid) {
       // A paid package is run only while the account may still download it.
-      auto grant = cloud::authorize_download(board_.config.download_client, request);
+      auto grant = cloud::authorize_download(board_.config.download_client, request,
+                                              [this] { return stopped(); });
       if (!grant) return outcome_of(grant.error());
       if (auto refused = check_grant(*grant)) return *refused;
     }
@@ -144,7 +146,7 @@ std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeReques
                                             PartialHash& hash) {
   const cloud::DownloadClient& client = board_.config.download_client;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto grant = cloud::authorize_download(client, request);
+    auto grant = cloud::authorize_download(client, request, [this] { return stopped(); });
     if (!grant) return outcome_of(grant.error());
     if (auto refused = check_grant(*grant)) return *refused;
 
@@ -203,7 +205,7 @@ bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
     if (speed) listed->speed = *speed;
   }
   hold_to_limit(bytes - *first_count_);
-  return stop() == StopSignal::keep_going;
+  return !stopped();
 }
 
 // Bytes already in the partial file before the attempt do not count against
@@ -216,7 +218,7 @@ void PackageRun::hold_to_limit(std::uint64_t bytes) {
     const auto due =
         attempt_start_ + std::chrono::milliseconds(saturating_mul(bytes, 1000) / limit);
     const auto now = steady_clock::now();
-    if (now >= due || stop() != StopSignal::keep_going) return;
+    if (now >= due || stopped()) return;
     std::this_thread::sleep_for(std::min<steady_clock::duration>(due - now, kStopCheck));
   }
 }
@@ -275,10 +277,10 @@ JobOutcome PackageRun::wait_for_plugin(const FolderSnapshot& before) {
 bool PackageRun::sleep_unless_stopped(steady_clock::duration duration) const {
   const auto until = steady_clock::now() + duration;
   for (auto now = steady_clock::now(); now < until; now = steady_clock::now()) {
-    if (stop() != StopSignal::keep_going) return false;
+    if (stopped()) return false;
     std::this_thread::sleep_for(std::min<steady_clock::duration>(until - now, kStopCheck));
   }
-  return stop() == StopSignal::keep_going;
+  return !stopped();
 }
 
 bool PackageRun::enter(DownloadState state) {

@@ -346,7 +346,7 @@ bool TestService::stall_on(int fd, std::chrono::milliseconds duration) {
 
 bool TestService::send_response(int fd, const TestResponse& response) {
   const Fault& fault = response.fault;
-  if (fault.hang_up || !pause_for(fault.head_delay)) return false;
+  if (fault.hang_up || !stall_on(fd, fault.head_delay)) return false;
   bool keep_open;
   {
     std::lock_guard lock(mutex_);

@@ -58,6 +58,10 @@ struct HttpPolicy;
 struct Transfer;
 class ConnectionPool;
 
+// Asked at every look (ten a second) while a request waits for its answer or
+// its body; true gives the request up, which is then a `Network` failure.
+using GiveUp = std::function<bool()>;
+
 // An answer whose head has arrived; its body is read by read_body_limited or
 // read_body. Dropping it aborts the transfer.
 class Answer {
@@ -110,7 +114,8 @@ class ApiClient : public CatalogSource {
                                                                     ClientOptions);
   friend std::expected<Answer, ApiError> send_request(const ApiClient&, std::string_view,
                                                       std::string_view, const HeaderList&,
-                                                      std::optional<std::string_view>);
+                                                      std::optional<std::string_view>,
+                                                      const GiveUp&);
   ApiClient(std::string api_base, std::shared_ptr<const HttpPolicy> policy,
             std::shared_ptr<ConnectionPool> pool);
 
@@ -124,9 +129,11 @@ std::expected<ApiClient, ClientConfigError> new_api_client(std::string_view base
 
 std::expected<Answer, ApiError> send_request(const ApiClient& client, std::string_view method,
                                              std::string_view path, const HeaderList& headers,
-                                             std::optional<std::string_view> body = std::nullopt);
+                                             std::optional<std::string_view> body = std::nullopt,
+                                             const GiveUp& give_up = {});
 
-std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit);
+std::expected<std::string, ApiError> read_body_limited(Answer& answer, std::size_t limit,
+                                                       const GiveUp& give_up = {});
 
 struct ReadAnswer {
   std::uint16_t status = 0;
@@ -137,7 +144,7 @@ struct ReadAnswer {
 std::expected<ReadAnswer, ApiError> send_and_read(const ApiClient& client, std::string_view method,
                                                   std::string_view path, const HeaderList& headers,
                                                   std::optional<std::string_view> body,
-                                                  std::size_t limit);
+                                                  std::size_t limit, const GiveUp& give_up = {});
 
 ApiError error_from_answer(Answer& answer);
 

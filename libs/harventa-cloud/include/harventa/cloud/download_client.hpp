@@ -89,11 +89,14 @@ std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& c
                                                          std::string_view path,
                                                          std::string_view body);
 
+// Asks for a grant; `give_up` (when set) ends the wait for the answer as `Stopped`.
 std::expected<DownloadGrant, DownloadError> authorize_download(
-    const DownloadClient& client, const DownloadAuthorizeRequest& request);
+    const DownloadClient& client, const DownloadAuthorizeRequest& request,
+    const GiveUp& give_up = {});
 
 // Fetches the grant's file into `partial`, resuming after the bytes already
-// there when the service still serves the same entity.
+// there when the service still serves the same entity. `progress` is also
+// asked while the answer's head is awaited; false stops the fetch.
 std::expected<void, DownloadError> download_with_grant(const DownloadClient& client,
                                                        const DownloadGrant& grant,
                                                        const std::filesystem::path& partial,

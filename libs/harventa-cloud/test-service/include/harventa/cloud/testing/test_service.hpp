@@ -85,7 +85,7 @@ class TestService {
   // Closes every open connection, as a service does with idle ones.
   void drop_connections();
   std::size_t accepted_connections() const;
-  // When peers closed their connection during a stall, in that order.
+  // When peers closed their connection during a stall or a head delay, in that order.
   std::vector<std::chrono::steady_clock::time_point> stall_hang_ups() const;
 
   std::vector<TestRequest> requests() const;
