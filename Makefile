@@ -13,13 +13,13 @@ bootstrap:
 	@scripts/bootstrap
 
 # The page, built into apps/desktop-launcher/dist for the native build to embed;
-# built again only when one of its sources changed (its tests and their helpers
-# are none).
+# built again only when one of its sources changed (its tests and their helpers,
+# testing.tsx and test*.ts(x) beside them, are none).
 PAGE := apps/desktop-launcher/dist/index.html
 PAGE_SOURCES := $(shell find apps/desktop-launcher/web packages/ui -type f \
                   -not -path '*/node_modules/*' -not -name '*.test.*' \
-                  -not -name 'testSetup.ts' -not -name 'testing.tsx' \
-                  -not -name 'testFixtures.ts' 2>/dev/null) package-lock.json
+                  -not -name 'testing.tsx' -not -name 'test[A-Z]*.ts' \
+                  -not -name 'test[A-Z]*.tsx' 2>/dev/null) package-lock.json
 web: $(PAGE)
 $(PAGE): $(PAGE_SOURCES) | bootstrap
 	@scripts/quietly $(LOG) "building the page" npm run build:web

@@ -76,7 +76,8 @@ void run_with(RunHooks hooks, LaunchOptions options) {
   builder.setup = std::move(hooks.setup);
   AppContext context = build_context_on_thread(std::move(hooks.build_context));
   if (auto ran = run_shell(std::move(builder), std::move(context), options); !ran) {
-    core::stop_program("error while running HARVENTA DESKTOP: " + ran.error());
+    core::stop_program("error while running HARVENTA DESKTOP: " +
+                       describe_shell_error(ran.error()));
   }
 }
 

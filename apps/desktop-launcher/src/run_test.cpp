@@ -17,7 +17,7 @@ namespace {
 RunHooks hooks_with(std::function<AppContext()> build) {
   return {[](AppHandle&, InvokeCall&) { return false; },
           [](AppHandle&, UriSchemeRequest, UriSchemeResponder) {},
-          [](AppHandle&) -> std::expected<void, std::string> {
+          [](AppHandle&) -> std::expected<void, SetupError> {
             std::abort();  // set-up must never run in these cases
           },
           std::move(build)};
@@ -106,22 +106,23 @@ class RunWithWindow : public RunRoutine {
 };
 
 TEST_F(RunWithWindow, AFailingSetUpEndsTheProgramOnceTheWindowExists) {
-  EXPECT_EXIT(run_on_display([](AppHandle& app) -> std::expected<void, std::string> {
-                return std::unexpected("no data folder for " + app.context().config.identifier);
-              }),
-              testing::ExitedWithCode(101),
-              "error while setting up HARVENTA DESKTOP: no data folder for com.harventa.desktop");
+  EXPECT_EXIT(
+      run_on_display([](AppHandle& app) -> std::expected<void, SetupError> {
+        return std::unexpected(SetupError{"no data folder for " + app.context().config.identifier});
+      }),
+      testing::ExitedWithCode(101),
+      "error while setting up HARVENTA DESKTOP: no data folder for com.harventa.desktop");
 }
 
 TEST_F(RunWithWindow, TheDataFolderIsPrivateBeforeTheWindowOpens) {
   const auto data_folder = data_home() / "com.harventa.desktop";
   std::filesystem::create_directories(data_folder);
   std::filesystem::permissions(data_folder, std::filesystem::perms::all);
-  EXPECT_EXIT(run_on_display([](AppHandle& app) -> std::expected<void, std::string> {
+  EXPECT_EXIT(run_on_display([](AppHandle& app) -> std::expected<void, SetupError> {
                 struct stat info {};
                 stat(app.data_folder().c_str(), &info);
-                return std::unexpected(app.data_folder().string() + " " +
-                                       std::to_string(info.st_mode & 0777));
+                return std::unexpected(SetupError{app.data_folder().string() + " " +
+                                                  std::to_string(info.st_mode & 0777)});
               }),
               testing::ExitedWithCode(101), data_folder.string() + " " + std::to_string(0700));
 }

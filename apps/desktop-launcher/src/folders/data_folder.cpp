@@ -6,9 +6,9 @@
 
 namespace harventa::app {
 
-std::expected<std::filesystem::path, std::string> open_data_folder() {
+std::expected<std::filesystem::path, core::PlatformError> open_data_folder() {
   auto folder = core::application_data_folder();
-  if (!folder) return std::unexpected(core::describe_platform_error(folder.error()));
+  if (!folder) return std::unexpected(std::move(folder.error()));
   // A data folder that cannot be written (read-only, full) still shows the page.
   if (auto made = core::create_private_folder(cache_folder(*folder)); !made) {
     std::cerr << "[harventa] warning: no cache in this run: " << made.error().detail << '\n';

@@ -2,14 +2,15 @@
 
 #include <expected>
 #include <filesystem>
-#include <string>
+
+#include "harventa/core/platform/platform_error.hpp"
 
 namespace harventa::app {
 
 // The application data folder, private to the user (0700: created so, or
 // corrected when this user owns it), with its cache folder when that can be
-// made (a warning on stderr when not). The error is its display text.
-std::expected<std::filesystem::path, std::string> open_data_folder();
+// made (a warning on stderr when not).
+std::expected<std::filesystem::path, core::PlatformError> open_data_folder();
 
 // <data folder>/cache: the caches of the catalog, the images and the web view.
 std::filesystem::path cache_folder(const std::filesystem::path& data_folder);

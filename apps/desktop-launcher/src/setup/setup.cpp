@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Failure = std::unexpected<std::string>;
+using Failure = std::unexpected<SetupError>;
 
 // The host as detected, or Windows 0 on x64 after a line on standard error.
 core::HostInfo detect_host_or_default() {
@@ -35,25 +35,27 @@ core::HostInfo detect_host_or_default() {
           .arch = core::HostArch::x64};
 }
 
-std::expected<std::shared_ptr<cloud::AccountStore>, std::string> open_account_store(
+std::expected<std::shared_ptr<cloud::AccountStore>, SetupError> open_account_store(
     cloud::SiteSignInConfig config, const cloud::ApiClient& client, const fs::path& data_folder,
     const std::shared_ptr<core::LinuxPlatform>& platform) {
   if (auto made = core::create_private_folder(data_folder); !made) {
-    return Failure(core::describe_platform_error(made.error()));
+    return Failure(SetupError{core::describe_platform_error(made.error())});
   }
   auto store =
       cloud::load_account_store(std::move(config), client, platform, platform, data_folder);
-  if (!store) return Failure(cloud::describe_session_error(store.error()));
+  if (!store) return Failure(SetupError{cloud::describe_session_error(store.error())});
   return std::move(*store);
 }
 
-std::expected<backend::PackageDownloadConfig, std::string> build_package_download_config(
+std::expected<backend::PackageDownloadConfig, SetupError> build_package_download_config(
     const cloud::ApiClient& client, const fs::path& data_folder,
     std::shared_ptr<cloud::TokenSource> tokens, std::shared_ptr<core::LinuxPlatform> platform) {
   auto download_client = cloud::new_download_client(client);
-  if (!download_client) return Failure(cloud::describe_download_error(download_client.error()));
+  if (!download_client) {
+    return Failure(SetupError{cloud::describe_download_error(download_client.error())});
+  }
   auto folders = core::default_install_folders();
-  if (!folders) return Failure(core::describe_platform_error(folders.error()));
+  if (!folders) return Failure(SetupError{core::describe_platform_error(folders.error())});
   backend::PackageDownloadConfig config{
       .download_client = cloud::attach_token_source(std::move(*download_client), std::move(tokens)),
       .install_folders = {},
@@ -79,12 +81,12 @@ void register_backend(AppHandle& app, backend::DemoConfig config) {
 
 }  // namespace
 
-std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresses& addresses) {
+std::expected<void, SetupError> setup_app(AppHandle& app, const ServiceAddresses& addresses) {
   const fs::path& data_folder = app.data_folder();
   const fs::path cache = cache_folder(data_folder);
 
   auto client = cloud::new_api_client(addresses.service_base);
-  if (!client) return Failure(cloud::describe_client_config_error(client.error()));
+  if (!client) return Failure(SetupError{cloud::describe_client_config_error(client.error())});
   auto catalog = cloud::open_catalog_service(std::make_unique<cloud::ApiClient>(*client),
                                              cloud::new_catalog_cache(cache));
   cloud::spawn_catalog_sync(catalog, kCatalogSyncInterval);
@@ -119,7 +121,7 @@ std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresse
   return {};
 }
 
-std::expected<void, std::string> setup_demo_app(AppHandle& app) {
+std::expected<void, SetupError> setup_demo_app(AppHandle& app) {
   app.manage(std::make_shared<CustomerState>());
   register_backend(app, demo_config(app.data_folder()));
   return {};

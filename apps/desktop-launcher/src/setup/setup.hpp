@@ -1,9 +1,9 @@
 #pragma once
 
 #include <expected>
-#include <string>
 
 #include "hooks/app_handle.hpp"
+#include "hooks/setup_error.hpp"
 #include "setup/service_addresses.hpp"
 
 namespace harventa::app {
@@ -12,10 +12,10 @@ namespace harventa::app {
 // backend: the catalog of the service, the web account's store and real
 // package downloads (or, without site sign-in settings, no account and the
 // simulated queue).
-std::expected<void, std::string> setup_app(AppHandle& app, const ServiceAddresses& addresses);
+std::expected<void, SetupError> setup_app(AppHandle& app, const ServiceAddresses& addresses);
 
 // The demo configuration: no cloud pieces, the demo account, the embedded data
 // set at its fixed instant and the simulated download queue; no media state.
-std::expected<void, std::string> setup_demo_app(AppHandle& app);
+std::expected<void, SetupError> setup_demo_app(AppHandle& app);
 
 }  // namespace harventa::app

@@ -80,7 +80,7 @@ TEST_F(SetUp, WithoutUsableSiteSettingsNobodyCanSignIn) {
 TEST_F(SetUp, AServiceAddressThatIsNeitherHttpsNorLoopbackEndsIt) {
   const auto failed = setup_app(app, {"http://api.harventa.example", service.base_url()});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(),
+  EXPECT_EQ(describe_setup_error(failed.error()),
             "the API address must be https, or http on the loopback interface: "
             "http://api.harventa.example");
   EXPECT_FALSE(app.state<BackendState>());

@@ -101,16 +101,14 @@ void load_entry_page(Shell& shell) {
 
 }  // namespace
 
-std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext context,
-                                           LaunchOptions options) {
-  if (context.config.windows.empty()) return std::unexpected("the configuration has no window");
+std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext context,
+                                          LaunchOptions options) {
+  if (context.config.windows.empty()) return std::unexpected(ShellError::no_window());
   g_set_prgname(context.config.identifier.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) {
-    return std::unexpected("cannot open a display (set DISPLAY or WAYLAND_DISPLAY)");
-  }
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError::no_display());
   // Private before the view exists: WebKit keeps the page's storage there.
   auto data_folder = open_data_folder();
-  if (!data_folder) return std::unexpected(data_folder.error());
+  if (!data_folder) return std::unexpected(ShellError::data_folder(data_folder.error()));
   // Lives until the process ends: the hooks and the runtime's threads use it.
   auto& shell = *new Shell(std::move(builder), std::move(context), options, *data_folder);
   const WindowConfig& window = shell.context.config.windows.front();
@@ -128,7 +126,8 @@ std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext cont
   create_window(shell, window);
   close_window_on_stop_signals(shell);
   if (auto ready = shell.builder.setup(shell.app); !ready) {
-    core::stop_program("error while setting up HARVENTA DESKTOP: " + ready.error());
+    core::stop_program("error while setting up HARVENTA DESKTOP: " +
+                       describe_setup_error(ready.error()));
   }
   if constexpr (kDevFrontend) {
     load_entry_page(shell);

@@ -9,6 +9,7 @@
 
 #include "context/app_context.hpp"
 #include "hooks/hooks.hpp"
+#include "shell/shell_error.hpp"
 
 namespace harventa::app {
 
@@ -26,12 +27,12 @@ struct LaunchOptions {
 struct ShellBuilder {
   InvokeHandler invoke_handler = [](AppHandle&, InvokeCall&) { return false; };
   std::vector<std::pair<std::string, UriSchemeHandler>> uri_schemes;
-  SetupHook setup = [](AppHandle&) -> std::expected<void, std::string> { return {}; };
+  SetupHook setup = [](AppHandle&) -> std::expected<void, SetupError> { return {}; };
 };
 
 // Opens the window `main` from the context, runs set-up and the GTK event
 // loop; returns when the window is closed. Fails when no display can be opened.
-std::expected<void, std::string> run_shell(ShellBuilder builder, AppContext context,
-                                           LaunchOptions options);
+std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext context,
+                                          LaunchOptions options);
 
 }  // namespace harventa::app

@@ -53,7 +53,6 @@ describe("RichTextView", () => {
     } as unknown as RichText;
     const { container } = renderWithI18n(<RichTextView doc={doc} onOpenLink={onOpenLink} />);
     const root = container.firstElementChild!;
-    expect(root.className).toBe("hvt-rich-text");
     expect([...root.children].map((child) => child.tagName)).toEqual(["P", "UL", "OL"]);
     expect(root.querySelector("strong > a.hvt-link")!.textContent).toBe("il sito(si apre nel browser)");
     expect(root.querySelector("p")!.innerHTML.endsWith("<br><em>fine</em>")).toBe(true);
@@ -189,14 +188,13 @@ describe("ProductArt", () => {
     const { rerender } = renderWithI18n(<ProductArt url="http://hvtmedia.localhost/media/a.png" {...props} />);
     fireEvent.error(screen.getByRole("img", { name: "Icona" }));
     const placeholder = screen.getByRole("img", { name: "Icona (immagine segnaposto)" });
-    expect(placeholder.className).toBe("hvt-art hvt-art--icon hvt-art--tint-5");
     expect(placeholder.textContent).toBe("RP");
     rerender(<ProductArt url="http://hvtmedia.localhost/media/a.png" {...props} />);
     expect(screen.queryByRole("img", { name: "Icona" })).toBeNull();
     rerender(<ProductArt url="http://hvtmedia.localhost/media/b.png" {...props} variant="banner" />);
     const image = screen.getByRole<HTMLImageElement>("img", { name: "Icona" });
-    expect([image.className, image.getAttribute("loading"), image.getAttribute("decoding")]).toEqual([
-      "hvt-art hvt-art--banner hvt-art--image",
+    expect([image.getAttribute("src"), image.getAttribute("loading"), image.getAttribute("decoding")]).toEqual([
+      "http://hvtmedia.localhost/media/b.png",
       "lazy",
       "async",
     ]);

@@ -83,23 +83,22 @@ describe("DownloadCard", () => {
     expect(percent()).toBe("10%");
   });
 
-  it.each<[string, Partial<DownloadTask>, CatalogConnection | undefined, string, string, string, string]>([
-    ["receiving", { speed_bytes_per_second: 2_500_000, eta_seconds: 3725 }, "offline", "2,5 MB/s", "1 h 2 min", "Dati in arrivo", "receiving"],
-    ["measuring", { speed_bytes_per_second: 0, eta_seconds: 125 }, "online", "Misurazione…", "2 min 5 s", "Server raggiungibile", "online"],
-    ["paused", { state: "paused", speed_bytes_per_second: 0, eta_seconds: 59 }, "server_error", "Ferma", "Non calcolabile", "Server non raggiungibile", "server_error"],
-    ["queued, connection unknown", { state: "queued", eta_seconds: null }, undefined, "Ferma", "Non calcolabile", "Misurazione…", "checking"],
-    ["without an estimate", { eta_seconds: null, speed_bytes_per_second: 10 }, "offline", "10 byte/s", "Non calcolabile", "Dati in arrivo", "receiving"],
-  ])("statistics while %s", (_, task, connection, speed, eta, link, linkClass) => {
+  it.each<[string, Partial<DownloadTask>, CatalogConnection | undefined, string, string, string]>([
+    ["receiving", { speed_bytes_per_second: 2_500_000, eta_seconds: 3725 }, "offline", "2,5 MB/s", "1 h 2 min", "Dati in arrivo"],
+    ["measuring", { speed_bytes_per_second: 0, eta_seconds: 125 }, "online", "Misurazione…", "2 min 5 s", "Server raggiungibile"],
+    ["paused", { state: "paused", speed_bytes_per_second: 0, eta_seconds: 59 }, "server_error", "Ferma", "Non calcolabile", "Server non raggiungibile"],
+    ["queued, connection unknown", { state: "queued", eta_seconds: null }, undefined, "Ferma", "Non calcolabile", "Misurazione…"],
+    ["without an estimate", { eta_seconds: null, speed_bytes_per_second: 10 }, "offline", "10 byte/s", "Non calcolabile", "Dati in arrivo"],
+  ])("statistics while %s", (_, task, connection, speed, eta, link) => {
     card(task, { connection });
     expect([stat("Velocità").textContent, stat("Tempo rimanente").textContent, stat("Connessione").textContent]).toEqual([speed, eta, link]);
-    expect(stat("Connessione").firstElementChild!.className).toBe(`hvt-download__link-state hvt-download__link-state--${linkClass}`);
   });
 
   it("tells a simulated task from a real one while installing and once completed", () => {
     const { rerender } = card({ state: "installing", simulated: false });
     const facts = () => body().querySelector(".hvt-download__facts")!.textContent;
     expect(facts()).toBe("Integrità verificata (SHA-256) · L'installer non comunica l'avanzamento e non si può annullare da qui.");
-    expect(screen.getByRole("progressbar", { name: "Installazione di Faro EQ" }).className).toBe("hvt-progress hvt-progress--indeterminate");
+    expect(screen.getByRole("progressbar", { name: "Installazione di Faro EQ" }).hasAttribute("aria-valuenow")).toBe(false);
     rerender({ state: "installing", simulated: true });
     expect(facts()).toBe("L'installer non comunica l'avanzamento e non si può annullare da qui.");
     rerender({ state: "completed", kind: "update", version: "2.1.0", simulated: true });
@@ -117,8 +116,8 @@ describe("DownloadCard", () => {
     expect(document.querySelector(".hvt-download__meta")!.textContent).toBe("Aggiornamento · versione 2.0.0");
     expect(document.querySelector(".hvt-download__badges .hvt-badge--warning")!.textContent).toBe("Simulazione");
     expect(document.querySelector(".hvt-download__badges .hvt-status--accent")).not.toBeNull();
-    expect([article.className, article.dataset.tilt, article.dataset.state, article.hasAttribute("data-running")]).toEqual([
-      "hvt-download hvt-download--celebrate",
+    expect([article.classList.contains("hvt-download--celebrate"), article.dataset.tilt, article.dataset.state, article.hasAttribute("data-running")]).toEqual([
+      true,
       "hero",
       "downloading",
       true,

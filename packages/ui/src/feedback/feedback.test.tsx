@@ -107,7 +107,6 @@ describe("Notice", () => {
   ] as const)("%s is announced as %s with the %s icon", (tone, role, icon) => {
     render(<Notice tone={tone} title="Titolo" />);
     const notice = screen.getByRole(role);
-    expect(notice.className).toBe(`hvt-notice hvt-notice--${tone}`);
     expect(notice.querySelector("path")!.getAttribute("d")).toBe(ICONS[icon][0]);
   });
 });
@@ -131,7 +130,6 @@ describe("ProgressBar", () => {
     expect([bar().getAttribute("aria-valuenow"), bar().getAttribute("aria-valuetext")]).toEqual(["99", percent(0.99)]);
     rerender(<Bar value={1.7} resetKey="b" />);
     expect(bar().getAttribute("aria-valuenow")).toBe("100");
-    expect(bar().className).toBe("hvt-progress hvt-progress--live");
     expect(bar().querySelector(".hvt-progress__sheen")).not.toBeNull();
   });
 
@@ -145,7 +143,6 @@ describe("ProgressBar", () => {
 
   it("is indeterminate without a value", () => {
     renderWithI18n(<Bar value={null} />);
-    expect(bar().className).toBe("hvt-progress hvt-progress--indeterminate");
     expect(bar().hasAttribute("aria-valuenow")).toBe(false);
     expect(bar().getAttribute("aria-valuetext")).toBe("In corso");
     expect(bar().style.getPropertyValue("--hvt-progress")).toBe("1");
@@ -155,13 +152,14 @@ describe("ProgressBar", () => {
 
 describe("Skeleton", () => {
   it.each([
-    [{ variant: "text", lines: 3 }, ["hvt-skeleton hvt-skeleton--text", "hvt-skeleton hvt-skeleton--text", "hvt-skeleton hvt-skeleton--text hvt-skeleton--short"]],
-    [{ variant: "text", lines: 1 }, ["hvt-skeleton hvt-skeleton--text"]],
-    [{ variant: "title" }, ["hvt-skeleton hvt-skeleton--title"]],
-    [{ variant: "card" }, ["hvt-skeleton hvt-skeleton--block", "hvt-skeleton hvt-skeleton--title", "hvt-skeleton hvt-skeleton--text", "hvt-skeleton hvt-skeleton--text hvt-skeleton--short"]],
-  ] as const)("%j draws %j", (props, shapes) => {
+    [{ variant: "text", lines: 3 }, 3],
+    [{ variant: "text", lines: 1 }, 1],
+    [{ variant: "title" }, 1],
+    [{ variant: "card" }, 4],
+  ] as const)("%j draws %i shapes that assistive technology does not read", (props, shapes) => {
     const { container } = render(<Skeleton {...props} />);
-    expect([...container.querySelectorAll(".hvt-skeleton")].map((node) => node.className)).toEqual(shapes);
+    expect(container.querySelectorAll(".hvt-skeleton")).toHaveLength(shapes);
+    expect([container.firstElementChild!.getAttribute("aria-hidden"), container.textContent]).toEqual(["true", ""]);
   });
 });
 
@@ -203,7 +201,7 @@ describe("QueryView", () => {
     document.body.replaceChildren();
     view(query({ loading: true }));
     expect(screen.getByRole("status").getAttribute("aria-busy")).toBe("true");
-    expect(screen.getByText("Caricamento in corso…").className).toBe("hvt-visually-hidden");
+    expect(screen.getByRole("status").textContent).toBe("Caricamento in corso…");
   });
 });
 

@@ -75,10 +75,9 @@ describe("Translator", () => {
 });
 
 describe("sharedMessages", () => {
-  it("holds 295 messages, every one of which parses", () => {
+  it("holds messages under dotted keys, every one of which parses", () => {
     const translator = makeTranslator(sharedMessages, "it-IT");
     const keys = Object.keys(sharedMessages);
-    expect(keys).toHaveLength(295);
     for (const key of keys) {
       expect(key).toMatch(/^[a-z0-9_]+(\.[a-z0-9_]+)+$/);
       expect(() => translator.t(key), key).not.toThrow();

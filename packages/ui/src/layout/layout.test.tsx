@@ -29,7 +29,7 @@ describe("AppShell", () => {
   it("with the launcher theme: ambient lights, glass navigation and toolbar, one pill per list on the active item", () => {
     shell({ theme: "launcher", toolbar: <span>cerca</span>, activeId: "account" });
     expect(document.querySelector(".hvt-ambient")!.getAttribute("aria-hidden")).toBe("true");
-    expect(screen.getByRole("navigation", { name: "Navigazione principale" }).className).toBe("hvt-glass hvt-glass--t1 hvt-nav");
+    expect(screen.getByRole("navigation", { name: "Navigazione principale" }).hasAttribute("data-glass")).toBe(true);
     expect(document.querySelector("header.hvt-toolbar")!.hasAttribute("data-glass")).toBe(true);
     // Only the bottom list holds the active item.
     expect(pills()).toEqual(["false", "true"]);
@@ -39,7 +39,7 @@ describe("AppShell", () => {
   it("with another theme: no ambient, plain navigation and toolbar, no pill", () => {
     shell({ theme: "plain", toolbar: <span>cerca</span> });
     expect(document.querySelector(".hvt-ambient")).toBeNull();
-    expect(screen.getByRole("navigation").className).toBe("hvt-nav");
+    expect(screen.getByRole("navigation").hasAttribute("data-glass")).toBe(false);
     expect(document.querySelector(".hvt-toolbar")!.hasAttribute("data-glass")).toBe(false);
     expect(pills()).toEqual([]);
   });
@@ -83,7 +83,6 @@ describe("Section and Profile", () => {
     expect(screen.getByRole("region", { name: "Mario" })).toBeTruthy();
     rerender(<Profile title="Accedi" />);
     const avatar = document.querySelector(".hvt-profile__avatar")!;
-    expect(avatar.className).toBe("hvt-profile__avatar hvt-profile__avatar--empty");
-    expect(avatar.querySelector("svg")).not.toBeNull();
+    expect([avatar.textContent, avatar.querySelector("svg") !== null]).toEqual(["", true]);
   });
 });

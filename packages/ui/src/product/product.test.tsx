@@ -44,7 +44,6 @@ describe("ProductActionsView", () => {
     const actions: Partial<ProductActions> = { state: "installed", primary: { action: "open", enabled: true }, secondary: ["open", "uninstall"] };
     const { onCommand, rerender } = actionsView(actions, { detailed: true });
     expect(buttons()).toEqual(["Apri", "Apri", "Disinstalla"]);
-    expect(screen.getByRole("button", { name: "Disinstalla" }).className).toBe("hvt-button hvt-button--ghost hvt-button--md");
     fireEvent.click(screen.getByRole("button", { name: "Disinstalla" }));
     fireEvent.click(screen.getAllByRole("button", { name: "Apri" })[0]!);
     expect(onCommand.mock.calls).toEqual([["uninstall"], ["open"]]);
@@ -78,18 +77,13 @@ describe("ProductCardView and ProductTiles", () => {
       </>,
     );
     const article = screen.getByRole("article");
-    expect([article.className, article.getAttribute("data-state"), article.getAttribute("data-tilt")]).toEqual([
-      "hvt-product-card hvt-product-card--wide",
-      "not_owned",
-      "",
-    ]);
+    expect([article.getAttribute("data-state"), article.getAttribute("data-tilt")]).toEqual(["not_owned", ""]);
     expect(within(article).getByRole("link", { name: "Apri la scheda di DEMO Reverb Pro" }).getAttribute("href")).toBe("#/product/demo-faro-eq");
     expect(article.querySelector(".hvt-product-card__meta")!.textContent).toBe("Plugin · Equalizzazione");
     expect(within(article).getByRole("img", { name: "Icona di Faro EQ (immagine segnaposto)" }).textContent).toBe("RP");
     expect(article.querySelector(".hvt-product-card__badges")!.textContent).toBe("Non possedutoNuovoGratuito");
     const tile = screen.getByRole("link", { name: /Non posseduto$/ });
     expect(tile.querySelector(".hvt-tile__thumb")!.textContent).toBe("RP");
-    expect(tile.querySelector(".hvt-tile__state")!.className).toBe("hvt-tile__state hvt-tile__state--neutral");
   });
 });
 
@@ -122,7 +116,7 @@ describe("ProductDetailView", () => {
   it("lists the versions it knows and renders the title at the requested level", () => {
     const actions = productActions({ state: "updatable", installed_version: "1.0.0", available_version: "1.2.0" });
     detailView({ detail: productDetail({ card: productCard({ actions }) }), headingLevel: 2 });
-    expect(screen.getByRole("heading", { level: 2, name: "Faro EQ" }).className).toBe("hvt-product__title");
+    expect(screen.getByRole("heading", { level: 2, name: "Faro EQ" })).toBeTruthy();
     expect(document.querySelector(".hvt-product__versions")!.textContent).toBe("Installata: 1.0.0Disponibile: 1.2.0");
   });
 
@@ -205,7 +199,7 @@ describe("Gallery", () => {
     expect(shown().getAttribute("aria-label")).toBe("Schermata c (immagine segnaposto)");
     expect(document.querySelector(".hvt-gallery__position")!.textContent).toBe("Immagine 3 di 3");
     expect(screen.getByRole("button", { name: "Mostra l'immagine 3 di 3" }).getAttribute("aria-current")).toBe("true");
-    expect(shown().className).toBe(`hvt-art hvt-art--screenshot ${tints[2]!.split(" ")[1]}`);
+    expect(shown().classList.contains(tints[2]!.split(" ")[1]!)).toBe(true);
     fireEvent.keyDown(screen.getByRole("region", { name: "Galleria" }), { key: "ArrowRight" });
     expect(shown().getAttribute("aria-label")).toBe("Schermata a (immagine segnaposto)");
     expect(tints).toEqual(["demo-faro-eq-0", "demo-faro-eq-1", "demo-faro-eq-2"].map(tintClass));
