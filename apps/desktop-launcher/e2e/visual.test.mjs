@@ -31,11 +31,15 @@ async function openScreen(browser, hash) {
   );
 }
 
-/** The next painted frame: the page's own frames, then screenshots until two agree. */
+/** Whether the page marks a scroll that has not settled yet (its glass is not at rest). */
+const scrolling = (browser) => browser.execute(() => document.documentElement.hasAttribute("data-scrolling"));
+
+/** The next painted frame at rest: the page's own frames, then screenshots until two agree. */
 async function paintedFrame(browser) {
   let last;
   for (let attempt = 0; attempt < 40; attempt += 1) {
     await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    await until("the scroll settled", async () => !(await scrolling(browser)));
     const shot = await browser.takeScreenshot();
     if (shot === last) return decodePng(Buffer.from(shot, "base64"));
     last = shot;
@@ -166,6 +170,39 @@ describe("what the customer sees", () => {
       assert.deepEqual({ moved, violations, lowContrast }, { moved: [], violations: [], lowContrast: [] });
     });
   }
+
+  it("drops the glass's filters and the cards' soft shadow only while a page painted on the CPU scrolls", async () => {
+    await usePalette(browser, "ossidiana");
+    await openScreen(browser, "#/catalog");
+    const look = () =>
+      browser.execute(() => ({
+        cpu: document.documentElement.dataset.painting === "cpu",
+        filters: [".hvt-nav", ".hvt-nav__pill", ".hvt-toolbar"].map((selector) => getComputedStyle(document.querySelector(selector)).getPropertyValue("backdrop-filter")),
+        toolbar: getComputedStyle(document.querySelector(".hvt-toolbar")).backgroundColor,
+        card: getComputedStyle(document.querySelector(".hvt-product-card")).boxShadow,
+      }));
+    const atRest = await look();
+    // The scroll event and the styles it brings, read in one script: no wait decides.
+    const whileScrolling = await browser.execute(() => {
+      const main = document.getElementById("hvt-main");
+      main.dispatchEvent(new Event("scroll"));
+      return {
+        filters: [".hvt-nav", ".hvt-nav__pill", ".hvt-toolbar"].map((selector) => getComputedStyle(document.querySelector(selector)).getPropertyValue("backdrop-filter")),
+        toolbar: getComputedStyle(document.querySelector(".hvt-toolbar")).backgroundColor,
+        card: getComputedStyle(document.querySelector(".hvt-product-card")).boxShadow,
+      };
+    });
+    await until("the scroll settled", async () => !(await scrolling(browser)));
+    assert.deepEqual(await look(), atRest, "the look at rest comes back");
+    assert.ok(atRest.filters.every((filter) => filter.includes("blur(")), `glass at rest blurs: ${atRest.filters}`);
+    if (!atRest.cpu) {
+      assert.deepEqual(whileScrolling, { filters: atRest.filters, toolbar: atRest.toolbar, card: atRest.card }, "painted by the GPU, scrolling changes nothing");
+      return;
+    }
+    assert.deepEqual(whileScrolling.filters, ["none", "none", "none"]);
+    assert.notEqual(whileScrolling.toolbar, atRest.toolbar, "the toolbar's tint grows denser");
+    assert.ok(atRest.card.startsWith(`${whileScrolling.card},`), `the cards keep their inset lines and lose the soft shadow: ${atRest.card} / ${whileScrolling.card}`);
+  });
 
   it("blurs what scrolls under the toolbar's tier-1 glass in every palette that asks for it", async (t) => {
     await openScreen(browser, "#/settings");
