@@ -174,29 +174,25 @@ describe("what the customer sees", () => {
   it("drops the glass's filters and the cards' soft shadow only while a page painted on the CPU scrolls", async () => {
     await usePalette(browser, "ossidiana");
     await openScreen(browser, "#/catalog");
-    const look = () =>
-      browser.execute(() => ({
-        cpu: document.documentElement.dataset.painting === "cpu",
-        filters: [".hvt-nav", ".hvt-nav__pill", ".hvt-toolbar"].map((selector) => getComputedStyle(document.querySelector(selector)).getPropertyValue("backdrop-filter")),
-        toolbar: getComputedStyle(document.querySelector(".hvt-toolbar")).backgroundColor,
-        card: getComputedStyle(document.querySelector(".hvt-product-card")).boxShadow,
-      }));
-    const atRest = await look();
-    // The scroll event and the styles it brings, read in one script: no wait decides.
-    const whileScrolling = await browser.execute(() => {
-      const main = document.getElementById("hvt-main");
-      main.dispatchEvent(new Event("scroll"));
-      return {
-        filters: [".hvt-nav", ".hvt-nav__pill", ".hvt-toolbar"].map((selector) => getComputedStyle(document.querySelector(selector)).getPropertyValue("backdrop-filter")),
-        toolbar: getComputedStyle(document.querySelector(".hvt-toolbar")).backgroundColor,
-        card: getComputedStyle(document.querySelector(".hvt-product-card")).boxShadow,
-      };
-    });
+    // With `scroll`, a scroll event first and the styles it brings read in the same script: no wait decides.
+    const look = (scroll) =>
+      browser.execute((dispatch) => {
+        if (dispatch) document.getElementById("hvt-main").dispatchEvent(new Event("scroll"));
+        const style = (selector) => getComputedStyle(document.querySelector(selector));
+        return {
+          filters: [".hvt-nav", ".hvt-nav__pill", ".hvt-toolbar"].map((selector) => style(selector).getPropertyValue("backdrop-filter")),
+          toolbar: style(".hvt-toolbar").backgroundColor,
+          card: style(".hvt-product-card").boxShadow,
+        };
+      }, scroll);
+    const cpu = await browser.execute(() => document.documentElement.dataset.painting === "cpu");
+    const atRest = await look(false);
+    const whileScrolling = await look(true);
     await until("the scroll settled", async () => !(await scrolling(browser)));
-    assert.deepEqual(await look(), atRest, "the look at rest comes back");
+    assert.deepEqual(await look(false), atRest, "the look at rest comes back");
     assert.ok(atRest.filters.every((filter) => filter.includes("blur(")), `glass at rest blurs: ${atRest.filters}`);
-    if (!atRest.cpu) {
-      assert.deepEqual(whileScrolling, { filters: atRest.filters, toolbar: atRest.toolbar, card: atRest.card }, "painted by the GPU, scrolling changes nothing");
+    if (!cpu) {
+      assert.deepEqual(whileScrolling, atRest, "painted by the GPU, scrolling changes nothing");
       return;
     }
     assert.deepEqual(whileScrolling.filters, ["none", "none", "none"]);
