@@ -31,15 +31,16 @@ async function openScreen(browser, hash) {
   );
 }
 
-/** Whether the page marks a scroll that has not settled yet (its glass is not at rest). */
-const scrolling = (browser) => browser.execute(() => document.documentElement.hasAttribute("data-scrolling"));
+/** Until the page marks no scroll that has not settled yet: its glass is at rest. */
+const scrollSettled = (browser) =>
+  until("the scroll settled", () => browser.execute(() => !document.documentElement.hasAttribute("data-scrolling")));
 
 /** The next painted frame at rest: the page's own frames, then screenshots until two agree. */
 async function paintedFrame(browser) {
   let last;
   for (let attempt = 0; attempt < 40; attempt += 1) {
     await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-    await until("the scroll settled", async () => !(await scrolling(browser)));
+    await scrollSettled(browser);
     const shot = await browser.takeScreenshot();
     if (shot === last) return decodePng(Buffer.from(shot, "base64"));
     last = shot;
@@ -186,9 +187,10 @@ describe("what the customer sees", () => {
         };
       }, scroll);
     const cpu = await browser.execute(() => document.documentElement.dataset.painting === "cpu");
+    await scrollSettled(browser);
     const atRest = await look(false);
     const whileScrolling = await look(true);
-    await until("the scroll settled", async () => !(await scrolling(browser)));
+    await scrollSettled(browser);
     assert.deepEqual(await look(false), atRest, "the look at rest comes back");
     assert.ok(atRest.filters.every((filter) => filter.includes("blur(")), `glass at rest blurs: ${atRest.filters}`);
     if (!cpu) {
