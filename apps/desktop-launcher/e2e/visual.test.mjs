@@ -31,11 +31,16 @@ async function openScreen(browser, hash) {
   );
 }
 
-/** The next painted frame: the page's own frames, then screenshots until two agree. */
+/** Until the page marks no scroll that has not settled yet: its glass is at rest. */
+const scrollSettled = (browser) =>
+  until("the scroll settled", () => browser.execute(() => !document.documentElement.hasAttribute("data-scrolling")));
+
+/** The next painted frame at rest: the page's own frames, then screenshots until two agree. */
 async function paintedFrame(browser) {
   let last;
   for (let attempt = 0; attempt < 40; attempt += 1) {
     await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    await scrollSettled(browser);
     const shot = await browser.takeScreenshot();
     if (shot === last) return decodePng(Buffer.from(shot, "base64"));
     last = shot;
@@ -166,6 +171,36 @@ describe("what the customer sees", () => {
       assert.deepEqual({ moved, violations, lowContrast }, { moved: [], violations: [], lowContrast: [] });
     });
   }
+
+  it("drops the glass's filters and the cards' soft shadow only while a page painted on the CPU scrolls", async () => {
+    await usePalette(browser, "ossidiana");
+    await openScreen(browser, "#/catalog");
+    // With `scroll`, a scroll event first and the styles it brings read in the same script: no wait decides.
+    const look = (scroll) =>
+      browser.execute((dispatch) => {
+        if (dispatch) document.getElementById("hvt-main").dispatchEvent(new Event("scroll"));
+        const style = (selector) => getComputedStyle(document.querySelector(selector));
+        return {
+          filters: [".hvt-nav", ".hvt-nav__pill", ".hvt-toolbar"].map((selector) => style(selector).getPropertyValue("backdrop-filter")),
+          toolbar: style(".hvt-toolbar").backgroundColor,
+          card: style(".hvt-product-card").boxShadow,
+        };
+      }, scroll);
+    const cpu = await browser.execute(() => document.documentElement.dataset.painting === "cpu");
+    await scrollSettled(browser);
+    const atRest = await look(false);
+    const whileScrolling = await look(true);
+    await scrollSettled(browser);
+    assert.deepEqual(await look(false), atRest, "the look at rest comes back");
+    assert.ok(atRest.filters.every((filter) => filter.includes("blur(")), `glass at rest blurs: ${atRest.filters}`);
+    if (!cpu) {
+      assert.deepEqual(whileScrolling, atRest, "painted by the GPU, scrolling changes nothing");
+      return;
+    }
+    assert.deepEqual(whileScrolling.filters, ["none", "none", "none"]);
+    assert.notEqual(whileScrolling.toolbar, atRest.toolbar, "the toolbar's tint grows denser");
+    assert.ok(atRest.card.startsWith(`${whileScrolling.card},`), `the cards keep their inset lines and lose the soft shadow: ${atRest.card} / ${whileScrolling.card}`);
+  });
 
   it("blurs what scrolls under the toolbar's tier-1 glass in every palette that asks for it", async (t) => {
     await openScreen(browser, "#/settings");

@@ -5,6 +5,7 @@ import { trackGlass } from "./glass";
 import { createNavPill } from "./navPill";
 import { trackPress } from "./press";
 import { installRefractionFilter } from "./refraction";
+import { SCROLL_SETTLE_MS, trackScrolling } from "./scrolling";
 import { createSpring, frameStep, PRESS_SPRING, stepSpring, type SpringValue } from "./spring";
 import { trackTilt } from "./tilt";
 
@@ -19,6 +20,8 @@ afterEach(() => {
   document.body.replaceChildren();
   document.documentElement.removeAttribute("data-motion");
   document.documentElement.removeAttribute("style");
+  document.documentElement.removeAttribute("data-painting");
+  document.documentElement.removeAttribute("data-scrolling");
 });
 
 /** Places an element's box in the viewport (jsdom lays nothing out). */
@@ -265,5 +268,38 @@ describe("navigation pill", () => {
     expect(pill.style.transform).toBe("translate3d(0, 0.00px, 0) scale(1.0000, 1.0000)");
     nav.show(null);
     expect(pill.getAttribute("data-visible")).toBe("false");
+  });
+});
+
+describe("scrolling", () => {
+  const root = document.documentElement;
+  const scroll = (target: Element) => target.dispatchEvent(new Event("scroll"));
+
+  it("marks a CPU-painted root from the first scroll of any element until the scroll settles", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    root.dataset.painting = "cpu";
+    const [main, nav] = html("<main></main><nav></nav>").children;
+    const stop = trackScrolling(document);
+    scroll(main!);
+    expect(root.dataset.scrolling).toBe("");
+    vi.advanceTimersByTime(SCROLL_SETTLE_MS - 1);
+    scroll(nav!);
+    vi.advanceTimersByTime(SCROLL_SETTLE_MS - 1);
+    expect(root.hasAttribute("data-scrolling")).toBe(true);
+    vi.advanceTimersByTime(1);
+    expect(root.hasAttribute("data-scrolling")).toBe(false);
+    // Stopped mid-scroll, it leaves the root at rest and marks it no more.
+    scroll(main!);
+    stop();
+    expect(root.hasAttribute("data-scrolling")).toBe(false);
+    scroll(main!);
+    expect(root.hasAttribute("data-scrolling")).toBe(false);
+  });
+
+  it("leaves a page painted by the GPU alone", () => {
+    const stop = trackScrolling(document);
+    scroll(html("<main></main>").firstElementChild!);
+    expect(root.hasAttribute("data-scrolling")).toBe(false);
+    stop();
   });
 });
