@@ -129,7 +129,10 @@ describe("scripts/run-launcher", () => {
         new RegExp(`^run: another run uses ${runDir} \\(pid ${first.child.pid}, started [-0-9]+ [:0-9]+\\); stop it first`),
       );
       const still = await tagged(tag);
-      for (const name of running) assert.ok(still.includes(name), `the first run's ${name} ended`);
+      // The scripts' waiting loops start a short sleep now and then.
+      for (const name of running.filter((name) => name !== "sleep")) {
+        assert.ok(still.includes(name), `the first run's ${name} ended`);
+      }
       assert.ok((await stat(join(runDir, "logs/launcher.log"))).isFile(), "its logs are kept");
       first.child.kill("SIGTERM");
       assert.equal((await first.ended).code, 143);
