@@ -90,6 +90,26 @@ describe("a data folder that cannot be written", () => {
     assert.equal(readdirSync(runtime).filter((name) => name.startsWith("ContentRuleList-network-lock-")).length, 1);
   });
 
+  it("full, without a runtime folder: shows the page with the lock in a temporary folder, removed at the end", async (t) => {
+    if (skip) return t.skip(skip);
+    const data = join(base, "full-again");
+    const runtime = join(base, "runtime");
+    rmSync(join(runtime, IDENTIFIER), { recursive: true, force: true });
+    mkdirSync(data, { mode: 0o700 });
+    const fill = [
+      `mount -t tmpfs -o size=256k,mode=700 tmpfs ${data}`,
+      `mkdir -m 700 ${data}/${IDENTIFIER}`,
+      `{ dd if=/dev/zero of=${data}/filler bs=4k 2>/dev/null || true; }`,
+      `mount --bind ${data} ${join(base, "data")}`,
+      `mount --bind ${runtime} ${runtime}`,
+      `mount -o remount,bind,ro ${runtime}`,
+    ].join(" && ");
+    const started = await start(base, fill);
+    assert.ok(started.rendered, started.stderr);
+    assert.match(started.stderr, new RegExp(`network lock is kept in ${join(base, "tmp")}/harventa-`));
+    assert.deepEqual(readdirSync(join(base, "tmp")), [], "the temporary folder is left behind");
+  });
+
   it("stops, naming each folder and its cause, when none can be written", async (t) => {
     if (skip) return t.skip(skip);
     const locked = join(base, "locked");

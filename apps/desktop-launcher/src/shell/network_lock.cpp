@@ -50,12 +50,18 @@ struct LockJob {
   std::string identifier = network_lock_identifier();
   std::vector<std::filesystem::path> folders;
   std::size_t tried = 0;
-  bool tried_temporary = false;  // a private temporary folder, the last resort
+  std::filesystem::path temporary;  // a private temporary folder, the last resort, once made
+  bool tried_temporary = false;
   std::vector<std::string> failures;
   WebKitUserContentFilterStore* store = nullptr;
 };
 
 void try_next_folder(std::unique_ptr<LockJob> job);
+
+void remove_quietly(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
 
 std::string take_message(GError* error) {
   std::string text = error != nullptr ? error->message : "unknown error";
@@ -68,6 +74,7 @@ void use_filter(std::unique_ptr<LockJob> job, WebKitUserContentFilter* filter) {
   webkit_user_content_manager_add_filter(shell.content, filter);
   webkit_user_content_filter_unref(filter);
   shell.filter_store = job->store;
+  shell.temporary_lock_folder = std::move(job->temporary);
   if (!job->failures.empty()) {
     std::cerr << "[harventa] warning: the network lock is kept in "
               << webkit_user_content_filter_store_get_path(job->store) << " ("
@@ -116,9 +123,9 @@ std::optional<std::filesystem::path> next_folder(LockJob& job) {
     job.failures.push_back(take_message(error));
     return std::nullopt;
   }
-  std::filesystem::path folder(made);
+  job.temporary = made;
   g_free(made);
-  return folder;
+  return job.temporary;
 }
 
 void try_next_folder(std::unique_ptr<LockJob> job) {
@@ -126,6 +133,7 @@ void try_next_folder(std::unique_ptr<LockJob> job) {
   job->store = nullptr;
   const auto folder = next_folder(*job);
   if (!folder) {
+    remove_quietly(job->temporary);
     std::string causes;
     for (const auto& failure : job->failures) causes += (causes.empty() ? "" : "; ") + failure;
     core::stop_program(
@@ -138,6 +146,11 @@ void try_next_folder(std::unique_ptr<LockJob> job) {
 }
 
 }  // namespace
+
+void remove_temporary_lock_folder(Shell& shell) {
+  remove_quietly(shell.temporary_lock_folder);
+  shell.temporary_lock_folder.clear();
+}
 
 void install_network_lock(Shell& shell, void (*ready)(Shell&)) {
   auto job = std::make_unique<LockJob>();

@@ -136,6 +136,7 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
   }
   gtk_main();
   wait_for_web_process_end();
+  remove_temporary_lock_folder(shell);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <filesystem>
 
 #include "context/origin.hpp"
 #include "hooks/app_handle.hpp"
@@ -31,6 +32,9 @@ struct Shell {
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitUserContentFilterStore* filter_store = nullptr;
+  // The private temporary folder that holds the lock, when no other could;
+  // removed when the program ends.
+  std::filesystem::path temporary_lock_folder;
   WebKitWebView* view = nullptr;
   GtkWidget* stack = nullptr;  // shows the view, or the message once the view has stopped
   GtkWidget* window = nullptr;
@@ -50,6 +54,8 @@ void install_navigation_lock(Shell& shell);
 // can be written. The program stops, naming each folder and its cause, when
 // none can.
 void install_network_lock(Shell& shell, void (*ready)(Shell&));
+// Removes the temporary folder of the lock, once no web process uses it.
+void remove_temporary_lock_folder(Shell& shell);
 // Turns off the connections and name look-ups the view makes ahead of a load
 // (link preconnect, DNS prefetch), which the locks above never see.
 void forbid_speculative_connections(WebKitSettings* settings);
