@@ -47,6 +47,20 @@ async function start(base, mounts = "true") {
   return { rendered: true, stderr };
 }
 
+/**
+ * Shell commands that put a full file system (a small tmpfs filled to the last block, in
+ * `folder`) in place of the data folder of `base`, with the launcher's folder made in it.
+ */
+function fullDataFolder(base, folder) {
+  mkdirSync(folder, { mode: 0o700 });
+  return [
+    `mount -t tmpfs -o size=256k,mode=700 tmpfs ${folder}`,
+    `mkdir -m 700 ${folder}/${IDENTIFIER}`,
+    `{ dd if=/dev/zero of=${folder}/filler bs=4k 2>/dev/null || true; }`,
+    `mount --bind ${folder} ${join(base, "data")}`,
+  ];
+}
+
 describe("a data folder that cannot be written", () => {
   let base;
   let skip;
@@ -71,17 +85,9 @@ describe("a data folder that cannot be written", () => {
 
   it("full: shows the page with the lock compiled in the runtime folder", async (t) => {
     if (skip) return t.skip(skip);
-    const data = join(base, "full");
     const runtime = join(base, "runtime", IDENTIFIER, "content-filters");
     rmSync(join(base, "runtime", IDENTIFIER), { recursive: true, force: true });
-    mkdirSync(data, { mode: 0o700 });
-    const fill = [
-      `mount -t tmpfs -o size=256k,mode=700 tmpfs ${data}`,
-      `mkdir -m 700 ${data}/${IDENTIFIER}`,
-      `{ dd if=/dev/zero of=${data}/filler bs=4k 2>/dev/null || true; }`,
-      `mount --bind ${data} ${join(base, "data")}`,
-    ].join(" && ");
-    const started = await start(base, fill);
+    const started = await start(base, fullDataFolder(base, join(base, "full")).join(" && "));
     assert.ok(started.rendered, started.stderr);
     assert.match(
       started.stderr,
@@ -92,19 +98,14 @@ describe("a data folder that cannot be written", () => {
 
   it("full, without a runtime folder: shows the page with the lock in a temporary folder, removed at the end", async (t) => {
     if (skip) return t.skip(skip);
-    const data = join(base, "full-again");
     const runtime = join(base, "runtime");
     rmSync(join(runtime, IDENTIFIER), { recursive: true, force: true });
-    mkdirSync(data, { mode: 0o700 });
-    const fill = [
-      `mount -t tmpfs -o size=256k,mode=700 tmpfs ${data}`,
-      `mkdir -m 700 ${data}/${IDENTIFIER}`,
-      `{ dd if=/dev/zero of=${data}/filler bs=4k 2>/dev/null || true; }`,
-      `mount --bind ${data} ${join(base, "data")}`,
+    const mounts = [
+      ...fullDataFolder(base, join(base, "full-again")),
       `mount --bind ${runtime} ${runtime}`,
       `mount -o remount,bind,ro ${runtime}`,
-    ].join(" && ");
-    const started = await start(base, fill);
+    ];
+    const started = await start(base, mounts.join(" && "));
     assert.ok(started.rendered, started.stderr);
     assert.match(started.stderr, new RegExp(`network lock is kept in ${join(base, "tmp")}/harventa-`));
     assert.deepEqual(readdirSync(join(base, "tmp")), [], "the temporary folder is left behind");
