@@ -46,7 +46,8 @@ std::expected<std::map<std::string, std::string>, InstallsFileError> parse_insta
   // A product id given twice keeps its later version.
   auto document = core::read_json_strict(text, [](int, std::string_view) { return true; });
   if (!document)
-    return std::unexpected(InstallsFileError::invalid_json(core::describe_json_error(document.error())));
+    return std::unexpected(
+        InstallsFileError::invalid_json(core::describe_json_error(document.error())));
   if (!document->is_object()) return std::unexpected(InstallsFileError::not_an_object());
   std::map<std::string, std::string> entries;
   for (const auto& [product_id, version] : document->items()) {
