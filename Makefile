@@ -7,7 +7,7 @@ RUN_PRESET ?= dev
 RUN_ARGS ?=
 LOG := build/make.log
 
-.PHONY: bootstrap web configure build test check-layers test-native test-windows test-web test-e2e run format
+.PHONY: bootstrap web configure build test check-layers check-format test-native test-windows test-web test-e2e run format
 
 bootstrap:
 	@scripts/bootstrap
@@ -34,6 +34,11 @@ build: configure
 check-layers:
 	scripts/check-layers
 
+# Every C++ file as clang-format leaves it (the version of scripts/packages.txt).
+CLANG_FORMAT := clang-format-14
+check-format: bootstrap
+	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
+
 test-native: build
 	ctest --preset $(PRESET)
 
@@ -53,7 +58,7 @@ test-web: bootstrap
 test-e2e: build
 	scripts/test-e2e $(BUILD_DIR)
 
-test: check-layers test-native test-windows test-web test-e2e
+test: check-layers check-format test-native test-windows test-web test-e2e
 
 # The launcher against the dev service on 127.0.0.1 (scripts/run-launcher), the
 # build's steps counted on one line (scripts/quietly). It ends with make, also
@@ -66,4 +71,4 @@ run: bootstrap web
 	@setpriv --pdeathsig TERM -- scripts/run-launcher build/$(RUN_PRESET) $(RUN_ARGS)
 
 format:
-	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i
