@@ -136,7 +136,15 @@ Transfer::~Transfer() {
 void Transfer::drive(const std::function<bool()>& enough) {
   while (!finished && !sink_stopped && !enough()) {
     int running = 0;
-    curl_multi_perform(multi, &running);
+    if (head_complete) {
+      curl_multi_perform(multi, &running);
+    } else {
+      // Until the answer comes, libcurl may open descriptors of its own
+      // without close-on-exec: the socket pair of a name lookup.
+      const std::vector<int> before = core::open_descriptors();
+      curl_multi_perform(multi, &running);
+      core::close_on_exec_since(before);
+    }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) {

@@ -29,7 +29,7 @@ std::vector<int> open_descriptors() {
 
 void close_on_exec_since(const std::vector<int>& before) {
   for (const int fd : open_descriptors()) {
-    if (std::ranges::binary_search(before, fd)) continue;
+    if (fd <= 2 || std::ranges::binary_search(before, fd)) continue;
     const int flags = ::fcntl(fd, F_GETFD);
     if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
   }
