@@ -5,7 +5,7 @@
 // namespace of its own.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync } from "node:fs";
 import { tmpdir, userInfo } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -188,24 +188,49 @@ describe("the sign-in across a data folder that cannot be written for a while", 
       assert.equal((await commandRecord(browser, "sign_in")).state, "signed_in");
     });
 
-  it("a start on a read-only data folder leaves the next start signed in", async () => {
-    await signIn();
-    const readOnly = `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`;
-    const stderr = await withLauncher(async (browser, app) => {
-      await commandRecord(browser, "get_library");
-      assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
-      return app.stderr();
-    }, readOnly);
-    assert.equal(await sessionAfterLibrary(), "signed_in", "the next start");
-    assert.match(
-      stderr,
-      new RegExp(
-        "^\\[harventa\\] warning: the data folder cannot be written in this run, the sign-in is kept as stored: " +
-          `${join(data, IDENTIFIER)}: Read-only file system$`,
-        "m",
-      ),
-    );
-  });
+  // Each start refreshes the session: one that spent the stored refresh token without saving its
+  // successor would leave the next start with a token that the service has retired.
+  const unwritable = [
+    {
+      name: "read-only",
+      mounts: () => `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`,
+      cause: "Read-only file system",
+    },
+    {
+      name: "full",
+      mounts: () => {
+        const full = join(home.path, "full");
+        mkdirSync(full, { recursive: true, mode: 0o700 });
+        return [
+          `mount -t tmpfs -o size=256k,mode=700 tmpfs ${full}`,
+          `mkdir -m 700 ${full}/${IDENTIFIER}`,
+          `cp -p ${data}/${IDENTIFIER}/account.bin ${full}/${IDENTIFIER}/`,
+          `{ dd if=/dev/zero of=${full}/filler bs=4k 2>/dev/null || true; }`,
+          `mount --bind ${full} ${data}`,
+        ].join(" && ");
+      },
+      cause: "No space left on device",
+    },
+  ];
+  for (const { name, mounts, cause } of unwritable) {
+    it(`a start on a ${name} data folder leaves the next start signed in`, async () => {
+      await signIn();
+      const stderr = await withLauncher(async (browser, app) => {
+        await commandRecord(browser, "get_library");
+        assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
+        return app.stderr();
+      }, mounts());
+      assert.equal(await sessionAfterLibrary(), "signed_in", "the next start");
+      assert.match(
+        stderr,
+        new RegExp(
+          "^\\[harventa\\] warning: the data folder cannot be written in this run, the sign-in is kept as stored: " +
+            `${join(data, IDENTIFIER)}: ${cause}$`,
+          "m",
+        ),
+      );
+    });
+  }
 
   it("writes the account file again when the data folder is removed while it runs", async () => {
     await signIn();
@@ -214,7 +239,8 @@ describe("the sign-in across a data folder that cannot be written for a while", 
       // The start's refresh is done: no other one writes the file while the token lasts.
       await commandRecord(browser, "get_library");
       assert.ok(existsSync(account));
-      rmSync(join(data, IDENTIFIER), { recursive: true, force: true });
+      // Gone at once, though the web view may still write into it.
+      renameSync(join(data, IDENTIFIER), join(home.path, "removed"));
       assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
       assert.ok(existsSync(account), "the account file is not written again");
     });
