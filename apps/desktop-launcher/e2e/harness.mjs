@@ -152,11 +152,13 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
 /**
  * Starts the launcher itself, with its remote inspector on a free loopback port, and a
  * WebKitWebDriver attached to it. `session()` opens a WebDriver session on its window, also
- * after the end of the page's process, which ends the session open then.
+ * after the end of the page's process, which ends the session open then. `prefix` is a
+ * command that execs the rest of its arguments, the launcher's command.
  */
-export async function launchAttached({ binary = launcherBinary, args = [] } = {}) {
+export async function launchAttached({ binary = launcherBinary, args = [], prefix = [] } = {}) {
   const inspector = `127.0.0.1:${await freePort()}`;
-  const app = spawn("setpriv", ["--pdeathsig", "TERM", "--", binary, automationSwitch, ...args], {
+  const [program, ...rest] = [...prefix, "setpriv", "--pdeathsig", "TERM", "--", binary, automationSwitch, ...args];
+  const app = spawn(program, rest, {
     env: { ...process.env, WEBKIT_INSPECTOR_SERVER: inspector },
     stdio: ["ignore", "inherit", "pipe"],
   });

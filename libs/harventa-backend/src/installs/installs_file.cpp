@@ -101,13 +101,14 @@ void InstallsFile::record(const std::string& product_id, const core::SemanticVer
 
 void InstallsFile::keep_written() {
   std::lock_guard lock(mutex_);
-  if (!written_ || core::file_stamp(path_) != written_) write();
+  if (!written_ || !core::is_still_written(path_, *written_)) write();
 }
 
 void InstallsFile::write() {
   if (!writable_) return;
-  if (core::write_file_replacing(path_, encode_installs_file(installs_))) {
-    written_ = core::file_stamp(path_);
+  std::string text = encode_installs_file(installs_);
+  if (core::write_file_replacing(path_, text)) {
+    written_ = core::written_file(path_, std::move(text));
   } else {
     written_.reset();
   }
