@@ -62,15 +62,16 @@ caught_signals() {
   return 1
 }
 
-# in_terminal_foreground: whether this script's input and errors go to its
-# terminal and it runs in the terminal's foreground, as make run typed at a prompt.
+# in_terminal_foreground: whether this script reads a terminal and runs in the
+# foreground of its own terminal, as make run typed at a prompt (its output
+# may go elsewhere).
 in_terminal_foreground() {
   local stat fields
-  [ -t 0 ] && [ -t 2 ] || return 1
+  [ -t 0 ] || return 1
   read -r stat <"/proc/$$/stat" || return 1
   # After the name: state, parent, process group, session, terminal, the terminal's foreground group.
   read -ra fields <<<"${stat##*) }"
-  [ "${fields[5]}" = "${fields[2]}" ]
+  [ "${fields[4]}" != 0 ] && [ "${fields[5]}" = "${fields[2]}" ]
 }
 
 # watch_parent PID: sends this script the signal that PID (make) is ending on.
