@@ -4,13 +4,13 @@ import { productCard } from "@harventa/ui/test-fixtures";
 import type { CatalogPage, ProductCard } from "@harventa/ui";
 import { fakeApi, pending, renderLauncher, type FakeApi } from "../testing";
 import { CatalogScreen } from "./CatalogScreen";
-import { navigate } from "../router";
-import { catalogMemory, DEFAULT_CATALOG_QUERY } from "./catalogMemory";
+import { catalogMemory, DEFAULT_CATALOG_QUERY, submitCatalogSearch } from "./catalogMemory";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
   catalogMemory.filters = DEFAULT_CATALOG_QUERY;
+  catalogMemory.text = "";
 });
 
 const page = (items: ProductCard[]): CatalogPage => ({
@@ -104,18 +104,17 @@ describe("CatalogScreen", () => {
     expect([select("Categoria").value, search().value, resetButton()]).toEqual(["all", "", null]);
   });
 
-  it("keeps its typed text in the route, finds its filters again after leaving, and takes a new search while shown through the debounce", async () => {
+  it("finds its filters and typed text again after leaving, and takes a quick search while shown through the debounce", async () => {
     const { api, unmount } = await catalogScreen();
     fireEvent.click(chip("CLAP"));
     fireEvent.change(select("Ordina per"), { target: { value: "title" } });
     fireEvent.change(search(), { target: { value: "eco lux" } });
-    expect(window.location.hash).toBe("#/catalog?q=eco%20lux");
     unmount();
     await catalogScreen(undefined, api);
     expect([chip("CLAP").checked, select("Ordina per").value, search().value]).toEqual([true, "title", "eco lux"]);
+    await wait(200);
     expect(lastQuery(api)).toMatchObject({ text: "eco lux", formats: ["clap"], sort: "title" });
-    act(() => navigate({ name: "catalog", search: "faro" }));
-    await wait();
+    act(() => submitCatalogSearch("faro"));
     expect(search().value).toBe("faro");
     const calls = api.getCatalog.mock.calls.length;
     await wait(199);

@@ -27,10 +27,9 @@ import {
   type ProductKind,
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
-import { replaceRoute, useRoute } from "../router";
 import { useLauncherQuery } from "../store/launcherContext";
 import { QUERY_KEYS } from "../store/queryCache";
-import { catalogMemory, DEFAULT_CATALOG_QUERY, type CatalogFilters } from "./catalogMemory";
+import { CATALOG_SEARCH_EVENT, catalogMemory, DEFAULT_CATALOG_QUERY, type CatalogFilters } from "./catalogMemory";
 import { LauncherProductCard } from "./ProductCardGrid";
 
 export const SEARCH_DEBOUNCE_MS = 200;
@@ -112,16 +111,22 @@ function CatalogResults({ page, filtered, onReset }: { page: CatalogPage; filter
 export function CatalogScreen() {
   const { t } = useI18n();
   const api = useApi();
-  const route = useRoute();
-  const text = (route.name === "catalog" && route.search) || "";
-  const setText = (search: string) => replaceRoute({ name: "catalog", search });
-  // A search that arrives with the route applies at once; typing waits for the debounce.
-  const [filters, setFilters] = useState(() => ({ ...catalogMemory.filters, text }));
+  // A quick search from another screen is in the memory already: it applies at once.
+  const [filters, setFilters] = useState(catalogMemory.filters);
+  const [text, setText] = useState(catalogMemory.text);
   const catalog = useLauncherQuery(QUERY_KEYS.catalog(filters), () => api.getCatalog(filters));
 
   useEffect(() => {
     catalogMemory.filters = filters;
-  }, [filters]);
+    catalogMemory.text = text;
+  }, [filters, text]);
+
+  // A quick search while the catalog is shown arrives as typed text and waits for the debounce.
+  useEffect(() => {
+    const onSearch = (event: Event) => setText((event as CustomEvent<string>).detail);
+    window.addEventListener(CATALOG_SEARCH_EVENT, onSearch);
+    return () => window.removeEventListener(CATALOG_SEARCH_EVENT, onSearch);
+  }, []);
 
   useEffect(() => {
     const timer = setTimeout(() => setFilters((current) => (current.text === text ? current : { ...current, text })), SEARCH_DEBOUNCE_MS);
