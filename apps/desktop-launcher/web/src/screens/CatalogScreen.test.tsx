@@ -56,6 +56,8 @@ describe("CatalogScreen", () => {
     const { api } = await catalogScreen(products("a", "new-1", "b", "new-2"));
     expect(featured()).toBe("Prodotto new-1");
     expect(gridTitles()).toEqual(["Prodotto a", "Prodotto b", "Prodotto new-2"]);
+    // Right below the page's title, the cards' titles are the outline's second level.
+    expect(screen.getAllByRole("heading", { level: 2 }).map((title) => title.textContent)).toEqual(["Prodotto new-1", ...gridTitles()]);
     expect(screen.getByText("4 prodotti").getAttribute("role")).toBe("status");
     fireEvent.click(chip("VST3"));
     await wait();

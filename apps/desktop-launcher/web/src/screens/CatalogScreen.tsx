@@ -92,12 +92,13 @@ function CatalogResults({ page, filtered, onReset }: { page: CatalogPage; filter
           </Button>
         )}
       </Cluster>
-      {featured && <LauncherProductCard card={featured} wide />}
+      {/* No section heading stands between the page's title and the cards. */}
+      {featured && <LauncherProductCard card={featured} wide headingLevel={2} />}
       {others.length > 0 ? (
         <VirtualGrid
           items={others}
           getKey={(card) => card.product_id}
-          renderItem={(card) => <LauncherProductCard card={card} />}
+          renderItem={(card) => <LauncherProductCard card={card} headingLevel={2} />}
           label={t("launcher.catalog.results_label")}
           overscan={1}
         />
