@@ -95,7 +95,7 @@ describe("the first screens against the dev service", () => {
     assert.equal(await browser.execute(() => document.activeElement.getAttribute("aria-label")), "Ricerca rapida nel catalogo");
     await browser.keys([..." aurora ", "Enter"]);
     assert.deepEqual(await catalogShown(browser, "1 prodotto"), ["DEMO Aurora Gate"]);
-    assert.equal(await browser.execute(() => window.location.hash), "#/catalog?q=aurora");
+    assert.equal(await browser.execute(() => window.location.hash), "#/catalog");
     assert.equal(await browser.execute(() => document.querySelector(".hvt-filter-bar input[type=search]").value), "aurora");
   });
 

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import AxeBuilder from "@axe-core/webdriverio";
 import { commandRecord, demoLauncherBinary, launch, startDriver, until, useFreshHome } from "./harness.mjs";
-import { lowContrastTexts, textsInView } from "./contrast.mjs";
+import { lowContrastTexts, placeholdersInView, textsInView, withPlaceholderColours } from "./contrast.mjs";
 import { pageOf } from "./page.mjs";
 import { decodePng } from "./png.mjs";
 
@@ -60,6 +60,32 @@ function sharpness(image, { left, top, right, bottom }) {
     }
   }
   return sum / count;
+}
+
+/**
+ * The accessibility engine's findings. It gives up when the page takes over a second to
+ * answer whether it is ready, as it may on a loaded machine: then it is asked again.
+ */
+async function accessibilityFindings(browser) {
+  for (let attempt = 1; ; attempt += 1) {
+    try {
+      return await new AxeBuilder({ client: browser }).setLegacyMode(true).analyze();
+    } catch (error) {
+      if (attempt === 10 || !String(error?.message).includes("is not ready")) throw error;
+    }
+  }
+}
+
+/** How much two images differ on average in the region, per pixel and channel. */
+function difference(first, second, { left, top, right, bottom }) {
+  let sum = 0;
+  for (let y = top; y < bottom; y += 1) {
+    for (let x = left; x < right; x += 1) {
+      const at = (y * first.width + x) * first.channels;
+      for (let channel = 0; channel < 3; channel += 1) sum += Math.abs(first.data[at + channel] - second.data[at + channel]);
+    }
+  }
+  return sum / ((right - left) * (bottom - top) * 3);
 }
 
 /** The main region's scroll positions that show its content a screen at a time, three screens at most. */
@@ -148,11 +174,11 @@ describe("what the customer sees", () => {
           state.scrollHeight === state.windowHeight && state.bodyScrollHeight === state.windowHeight && state.scrollTop === 0 && state.frameTop === 0;
         if (!still(before) || !still(after)) moved.push({ hash, before, after });
 
-        const results = await new AxeBuilder({ client: browser }).setLegacyMode(true).analyze();
+        const results = await accessibilityFindings(browser);
         const contrast = (list) => list.find((rule) => rule.id === "color-contrast")?.nodes.length ?? 0;
         t.diagnostic(`${hash}: ${results.passes.length} rules pass, colour contrast checked on ${contrast(results.passes)} texts, ${contrast(results.incomplete)} left for review; violations ${results.violations.map((rule) => `${rule.id} (${rule.impact})`).join(", ") || "none"}`);
         for (const violation of results.violations) {
-          if (violation.impact !== "serious" && violation.impact !== "critical") continue;
+          if (violation.impact === "minor") continue;
           violations.push(`${hash} ${violation.id} (${violation.impact}): ${violation.nodes.map((node) => `${node.target.join(" ")} ${node.failureSummary.split("\n").slice(1).join(" ")}`).join(" | ")}`);
         }
 
@@ -162,6 +188,7 @@ describe("what the customer sees", () => {
           await browser.execute((top) => (document.getElementById("hvt-main").scrollTop = top), view);
           const image = await paintedFrame(browser);
           const texts = await textsInView(browser);
+          texts.push(...(await withPlaceholderColours(browser, await placeholdersInView(browser), () => paintedFrame(browser))));
           checked += texts.length;
           lowContrast.push(...lowContrastTexts(image, texts).map((text) => `${hash} at ${view}px: ${text}`));
         }
@@ -200,6 +227,37 @@ describe("what the customer sees", () => {
     assert.deepEqual(whileScrolling.filters, ["none", "none", "none"]);
     assert.notEqual(whileScrolling.toolbar, atRest.toolbar, "the toolbar's tint grows denser");
     assert.ok(atRest.card.startsWith(`${whileScrolling.card},`), `the cards keep their inset lines and lose the soft shadow: ${atRest.card} / ${whileScrolling.card}`);
+  });
+
+  it("shows the frame, not what scrolls, in the strip above the floating toolbar in every palette", async (t) => {
+    await openScreen(browser, "#/settings");
+    // Sharp stripes fill the main region from its top edge down.
+    const strip = await browser.execute(() => {
+      const main = document.getElementById("hvt-main");
+      const stripes = document.createElement("div");
+      stripes.id = "test-stripes";
+      stripes.style.cssText = "height: 200vh; background: repeating-linear-gradient(90deg, #000 0 3px, #fff 3px 6px)";
+      main.append(stripes);
+      main.scrollTop += stripes.getBoundingClientRect().top - main.getBoundingClientRect().top;
+      const toolbar = document.querySelector(".hvt-toolbar").getBoundingClientRect();
+      // From the frame's inner top edge, where the navigation column starts, down to the toolbar.
+      const top = document.querySelector(".hvt-nav").getBoundingClientRect().top;
+      return { left: Math.ceil(toolbar.left), right: Math.floor(toolbar.right), top: Math.ceil(top), bottom: Math.floor(toolbar.top) };
+    });
+    assert.ok(strip.bottom - strip.top >= 8, `a strip above the toolbar: ${JSON.stringify(strip)}`);
+    const shown = {};
+    for (const palette of PALETTES) {
+      await usePalette(browser, palette);
+      const scrolled = await paintedFrame(browser);
+      await browser.execute(() => (document.getElementById("test-stripes").style.visibility = "hidden"));
+      const frame = await paintedFrame(browser);
+      await browser.execute(() => (document.getElementById("test-stripes").style.visibility = ""));
+      shown[palette] = Math.round(difference(scrolled, frame, strip) * 10) / 10;
+    }
+    await browser.execute(() => document.getElementById("test-stripes").remove());
+    await usePalette(browser, "ossidiana");
+    t.diagnostic(`the strip above the toolbar, with the stripes scrolled under it against the frame alone (mean difference): ${JSON.stringify(shown)}`);
+    for (const [palette, changed] of Object.entries(shown)) assert.ok(changed < 1, `${palette}: the stripes show above the toolbar (${changed})`);
   });
 
   it("blurs what scrolls under the toolbar's tier-1 glass in every palette that asks for it", async (t) => {

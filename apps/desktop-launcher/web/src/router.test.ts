@@ -10,9 +10,6 @@ describe("parseRoute", () => {
     ["#/catalog", { name: "catalog" }],
     ["#catalog", { name: "catalog" }],
     ["#/catalog/extra/segments", { name: "catalog" }],
-    ["#/catalog?q=faro%20eq", { name: "catalog", search: "faro eq" }],
-    ["#/catalog?q=", { name: "catalog" }],
-    ["#/library?q=faro", { name: "library" }],
     ["#/library", { name: "library" }],
     ["#/downloads", { name: "downloads" }],
     ["#/settings", { name: "settings" }],
@@ -42,7 +39,6 @@ describe("routeHref", () => {
     [{ name: "catalog" }, "#/catalog"],
     [{ name: "demo" }, "#/demo"],
     [{ name: "product", id: "a b/c?" }, "#/product/a%20b%2Fc%3F"],
-    [{ name: "catalog", search: "eq & co?" }, "#/catalog?q=eq%20%26%20co%3F"],
   ] as [Route, string][])("%j is «%s» and parses back", (route, hash) => {
     expect(routeHref(route)).toBe(hash);
     expect(parseRoute(hash)).toEqual(route);

@@ -16,10 +16,13 @@ export interface ProductCardViewProps {
   /** One more line of facts below the summary. */
   extra?: ReactNode;
   detailed?: boolean;
+  /** The level of the title in the screen's outline: 2 where no section heading stands above the card. */
+  headingLevel?: 2 | 3;
 }
 
-export function ProductCardView({ card, href, onCommand, busy = false, wide = false, extra, detailed = false }: ProductCardViewProps) {
+export function ProductCardView({ card, href, onCommand, busy = false, wide = false, extra, detailed = false, headingLevel = 3 }: ProductCardViewProps) {
   const { t } = useI18n();
+  const Title = headingLevel === 2 ? "h2" : "h3";
   const classes = `hvt-product-card${wide ? " hvt-product-card--wide" : ""}${detailed ? " hvt-product-card--detailed" : ""}`;
   return (
     <article className={classes} data-tilt="" data-state={card.actions.state}>
@@ -28,11 +31,11 @@ export function ProductCardView({ card, href, onCommand, busy = false, wide = fa
       <div className="hvt-product-card__top">
         <ProductArt url={card.icon.url} seed={card.product_id} alt={card.icon.alt} mark={monogramOf(card.title)} />
         <div className="hvt-product-card__heading">
-          <h3 className="hvt-product-card__title">
+          <Title className="hvt-product-card__title">
             <a className="hvt-product-card__link" href={href} aria-label={t("product.card.open", { title: card.title })}>
               {card.title}
             </a>
-          </h3>
+          </Title>
           <p className="hvt-product-card__meta">
             {t("product.card.meta", { kind: t(kindKey(card.kind)), category: t(categoryKey(card.category)) })}
           </p>

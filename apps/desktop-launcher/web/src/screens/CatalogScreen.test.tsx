@@ -4,13 +4,13 @@ import { productCard } from "@harventa/ui/test-fixtures";
 import type { CatalogPage, ProductCard } from "@harventa/ui";
 import { fakeApi, pending, renderLauncher, type FakeApi } from "../testing";
 import { CatalogScreen } from "./CatalogScreen";
-import { navigate } from "../router";
-import { catalogMemory, DEFAULT_CATALOG_QUERY } from "./catalogMemory";
+import { catalogMemory, DEFAULT_CATALOG_QUERY, submitCatalogSearch } from "./catalogMemory";
 
 beforeEach(() => void vi.useFakeTimers());
 afterEach(() => {
   vi.useRealTimers();
   catalogMemory.filters = DEFAULT_CATALOG_QUERY;
+  catalogMemory.text = "";
 });
 
 const page = (items: ProductCard[]): CatalogPage => ({
@@ -56,6 +56,8 @@ describe("CatalogScreen", () => {
     const { api } = await catalogScreen(products("a", "new-1", "b", "new-2"));
     expect(featured()).toBe("Prodotto new-1");
     expect(gridTitles()).toEqual(["Prodotto a", "Prodotto b", "Prodotto new-2"]);
+    // Right below the page's title, the cards' titles are the outline's second level.
+    expect(screen.getAllByRole("heading", { level: 2 }).map((title) => title.textContent)).toEqual(["Prodotto new-1", ...gridTitles()]);
     expect(screen.getByText("4 prodotti").getAttribute("role")).toBe("status");
     fireEvent.click(chip("VST3"));
     await wait();
@@ -104,18 +106,17 @@ describe("CatalogScreen", () => {
     expect([select("Categoria").value, search().value, resetButton()]).toEqual(["all", "", null]);
   });
 
-  it("keeps its typed text in the route, finds its filters again after leaving, and takes a new search while shown through the debounce", async () => {
+  it("finds its filters and typed text again after leaving, and takes a quick search while shown through the debounce", async () => {
     const { api, unmount } = await catalogScreen();
     fireEvent.click(chip("CLAP"));
     fireEvent.change(select("Ordina per"), { target: { value: "title" } });
     fireEvent.change(search(), { target: { value: "eco lux" } });
-    expect(window.location.hash).toBe("#/catalog?q=eco%20lux");
     unmount();
     await catalogScreen(undefined, api);
     expect([chip("CLAP").checked, select("Ordina per").value, search().value]).toEqual([true, "title", "eco lux"]);
+    await wait(200);
     expect(lastQuery(api)).toMatchObject({ text: "eco lux", formats: ["clap"], sort: "title" });
-    act(() => navigate({ name: "catalog", search: "faro" }));
-    await wait();
+    act(() => submitCatalogSearch("faro"));
     expect(search().value).toBe("faro");
     const calls = api.getCatalog.mock.calls.length;
     await wait(199);

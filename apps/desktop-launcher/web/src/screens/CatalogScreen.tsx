@@ -27,10 +27,9 @@ import {
   type ProductKind,
 } from "@harventa/ui";
 import { useApi } from "../apiContext";
-import { replaceRoute, useRoute } from "../router";
 import { useLauncherQuery } from "../store/launcherContext";
 import { QUERY_KEYS } from "../store/queryCache";
-import { catalogMemory, DEFAULT_CATALOG_QUERY, type CatalogFilters } from "./catalogMemory";
+import { CATALOG_SEARCH_EVENT, catalogMemory, DEFAULT_CATALOG_QUERY, type CatalogFilters } from "./catalogMemory";
 import { LauncherProductCard } from "./ProductCardGrid";
 
 export const SEARCH_DEBOUNCE_MS = 200;
@@ -93,12 +92,13 @@ function CatalogResults({ page, filtered, onReset }: { page: CatalogPage; filter
           </Button>
         )}
       </Cluster>
-      {featured && <LauncherProductCard card={featured} wide />}
+      {/* No section heading stands between the page's title and the cards. */}
+      {featured && <LauncherProductCard card={featured} wide headingLevel={2} />}
       {others.length > 0 ? (
         <VirtualGrid
           items={others}
           getKey={(card) => card.product_id}
-          renderItem={(card) => <LauncherProductCard card={card} />}
+          renderItem={(card) => <LauncherProductCard card={card} headingLevel={2} />}
           label={t("launcher.catalog.results_label")}
           overscan={1}
         />
@@ -112,16 +112,22 @@ function CatalogResults({ page, filtered, onReset }: { page: CatalogPage; filter
 export function CatalogScreen() {
   const { t } = useI18n();
   const api = useApi();
-  const route = useRoute();
-  const text = (route.name === "catalog" && route.search) || "";
-  const setText = (search: string) => replaceRoute({ name: "catalog", search });
-  // A search that arrives with the route applies at once; typing waits for the debounce.
-  const [filters, setFilters] = useState(() => ({ ...catalogMemory.filters, text }));
+  // A quick search from another screen is in the memory already: it applies at once.
+  const [filters, setFilters] = useState(catalogMemory.filters);
+  const [text, setText] = useState(catalogMemory.text);
   const catalog = useLauncherQuery(QUERY_KEYS.catalog(filters), () => api.getCatalog(filters));
 
   useEffect(() => {
     catalogMemory.filters = filters;
-  }, [filters]);
+    catalogMemory.text = text;
+  }, [filters, text]);
+
+  // A quick search while the catalog is shown arrives as typed text and waits for the debounce.
+  useEffect(() => {
+    const onSearch = (event: Event) => setText((event as CustomEvent<string>).detail);
+    window.addEventListener(CATALOG_SEARCH_EVENT, onSearch);
+    return () => window.removeEventListener(CATALOG_SEARCH_EVENT, onSearch);
+  }, []);
 
   useEffect(() => {
     const timer = setTimeout(() => setFilters((current) => (current.text === text ? current : { ...current, text })), SEARCH_DEBOUNCE_MS);

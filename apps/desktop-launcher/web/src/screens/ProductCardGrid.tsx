@@ -9,13 +9,14 @@ interface LauncherProductCardProps {
   /** With the secondary actions and the reason. */
   detailed?: boolean;
   extra?: ReactNode;
+  headingLevel?: 2 | 3;
 }
 
 /**
  * One product card whose actions go to the store, busy while the store runs one of them; it renders
  * again only for a new record or when it turns busy or idle, not when a grid around it moves.
  */
-export const LauncherProductCard = memo(function LauncherProductCard({ card, wide = false, detailed = false, extra }: LauncherProductCardProps) {
+export const LauncherProductCard = memo(function LauncherProductCard({ card, wide = false, detailed = false, extra, headingLevel }: LauncherProductCardProps) {
   const busy = useLauncherState((state) => state.busyProduct === card.product_id);
   const { runCommand } = useLauncherActions();
   return (
@@ -26,6 +27,7 @@ export const LauncherProductCard = memo(function LauncherProductCard({ card, wid
       wide={wide}
       detailed={detailed}
       extra={extra}
+      headingLevel={headingLevel}
       onCommand={(action) => runCommand(card, action)}
     />
   );

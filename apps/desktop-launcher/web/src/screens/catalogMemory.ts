@@ -13,5 +13,14 @@ export const DEFAULT_CATALOG_QUERY: CatalogFilters = {
   sort: "newest",
 };
 
-/** The catalog's filters, kept while the page lives; its search text lives in the route. */
-export const catalogMemory: { filters: CatalogFilters } = { filters: DEFAULT_CATALOG_QUERY };
+export const CATALOG_SEARCH_EVENT = "hvt:catalog-search";
+
+/** The catalog's filters and typed search text, kept while the page lives. */
+export const catalogMemory: { filters: CatalogFilters; text: string } = { filters: DEFAULT_CATALOG_QUERY, text: "" };
+
+/** Makes `text` the catalog's search and tells a catalog on display. */
+export function submitCatalogSearch(text: string): void {
+  catalogMemory.filters = { ...catalogMemory.filters, text };
+  catalogMemory.text = text;
+  window.dispatchEvent(new CustomEvent(CATALOG_SEARCH_EVENT, { detail: text }));
+}

@@ -1,7 +1,6 @@
 import { useLayoutEffect, useRef } from "react";
 import { AppShell, ErrorBoundary, MAIN_ID, useI18n, type IconName, type NavItem } from "@harventa/ui";
 import { routeHref, useRoute, type Route, type RouteName } from "../router";
-import { catalogMemory } from "../screens/catalogMemory";
 import { isFinished } from "../store/downloads";
 import { useLauncherState } from "../store/launcherContext";
 import { CatalogOriginLine, CatalogStatusCallout } from "./CatalogStatusCallout";
@@ -40,16 +39,13 @@ export function LauncherShell() {
   const running = useLauncherState((state) => state.downloads.filter((task) => !isFinished(task)).length);
   const developer = info?.build_channel === "dev";
   const effective: Route = route.name === "demo" && !developer ? { name: "home" } : route;
-  // The catalog's search is no new screen.
-  const screenKey = routeHref(route.name === "catalog" ? { name: "catalog" } : route);
+  const screenKey = routeHref(route);
   useScreenStart(screenKey);
 
-  // Coming back to the catalog finds the search it last applied.
-  const href = (id: RouteName) => routeHref(id === "catalog" ? { name: id, search: catalogMemory.filters.text } : { name: id });
   const item = (id: RouteName): NavItem => ({
     id,
     label: t(NAV[id].label),
-    href: href(id),
+    href: routeHref({ name: id }),
     icon: NAV[id].icon,
     badge: id === "downloads" && running > 0 ? String(running) : undefined,
   });

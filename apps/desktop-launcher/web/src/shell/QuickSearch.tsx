@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Icon, useI18n } from "@harventa/ui";
 import { navigate } from "../router";
+import { submitCatalogSearch } from "../screens/catalogMemory";
 import { useLauncherState } from "../store/launcherContext";
 
 const ENVIRONMENT_TAGS: Record<string, string> = {
@@ -33,7 +34,8 @@ export function QuickSearch() {
         role="search"
         onSubmit={(event) => {
           event.preventDefault();
-          navigate({ name: "catalog", search: text.trim() });
+          submitCatalogSearch(text.trim());
+          navigate({ name: "catalog" });
         }}
       >
         <Icon name="search" size="sm" />

@@ -10,6 +10,7 @@ import { LauncherShell } from "./LauncherShell";
 afterEach(() => {
   vi.restoreAllMocks();
   catalogMemory.filters = DEFAULT_CATALOG_QUERY;
+  catalogMemory.text = "";
 });
 
 async function shell(api: FakeApi = fakeApi(), hash = "#/") {
@@ -123,26 +124,41 @@ describe("quick search", () => {
     expect(document.activeElement).toBe(main());
   });
 
-  it("opens the catalog searching for the trimmed text at once", async () => {
+  it("opens the catalog at its plain route, handing the trimmed text over through the catalog's memory and its event", async () => {
     const { api } = await shell();
-    const input = screen.getByRole("searchbox", { name: "Ricerca rapida nel catalogo" });
-    fireEvent.change(input, { target: { value: "  faro  " } });
-    await followHash(() => fireEvent.submit(screen.getByRole("search")));
-    expect(window.location.hash).toBe("#/catalog?q=faro");
-    expect(api.getCatalog).toHaveBeenLastCalledWith({ ...DEFAULT_CATALOG_QUERY, text: "faro" });
-    expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("faro");
-    expect((input as HTMLInputElement).value).toBe("  faro  ");
-    fireEvent.change(input, { target: { value: "   " } });
-    await followHash(() => fireEvent.submit(screen.getByRole("search")));
-    expect(window.location.hash).toBe("#/catalog");
-    expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("");
+    const searches: unknown[] = [];
+    const onSearch = (event: Event) => searches.push((event as CustomEvent<unknown>).detail);
+    window.addEventListener("hvt:catalog-search", onSearch);
+    try {
+      const input = screen.getByRole("searchbox", { name: "Ricerca rapida nel catalogo" });
+      fireEvent.change(input, { target: { value: "  faro  " } });
+      await followHash(() => fireEvent.submit(screen.getByRole("search")));
+      expect(window.location.hash).toBe("#/catalog");
+      expect(searches).toEqual(["faro"]);
+      expect(catalogMemory).toMatchObject({ text: "faro", filters: { text: "faro" } });
+      expect(api.getCatalog).toHaveBeenLastCalledWith({ ...DEFAULT_CATALOG_QUERY, text: "faro" });
+      expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("faro");
+      expect((input as HTMLInputElement).value).toBe("  faro  ");
+      fireEvent.change(input, { target: { value: "   " } });
+      fireEvent.submit(screen.getByRole("search"));
+      await act(async () => {});
+      expect([window.location.hash, searches, catalogMemory.text]).toEqual(["#/catalog", ["faro", ""], ""]);
+      expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("");
+    } finally {
+      window.removeEventListener("hvt:catalog-search", onSearch);
+    }
   });
 
-  it("leads the navigation back to the catalog's last search", async () => {
-    await shell(fakeApi(), "#/catalog?q=faro");
-    await act(async () => {});
+  it("brings the catalog's last search back through the plain Catalog link", async () => {
+    const { api } = await shell(fakeApi(), "#/library");
+    fireEvent.change(screen.getByRole("searchbox", { name: "Ricerca rapida nel catalogo" }), { target: { value: "faro" } });
+    await followHash(() => fireEvent.submit(screen.getByRole("search")));
     await go("#/library");
-    expect(screen.getByRole("link", { name: "Catalogo" }).getAttribute("href")).toBe("#/catalog?q=faro");
+    const link = screen.getByRole("link", { name: "Catalogo" });
+    expect(link.getAttribute("href")).toBe("#/catalog");
+    await go(link.getAttribute("href")!);
+    expect(screen.getByRole<HTMLInputElement>("searchbox", { name: "Cerca nel catalogo" }).value).toBe("faro");
+    expect(api.getCatalog).toHaveBeenLastCalledWith({ ...DEFAULT_CATALOG_QUERY, text: "faro" });
   });
 
   it.each([
