@@ -26,14 +26,25 @@ std::string write_json_pretty(const Json& value) {
 std::string describe_json_error(const JsonError& error) { return error.text; }
 
 std::expected<Json, JsonError> read_json_strict(std::string_view text,
-                                                const RepeatableKey& repeatable) {
+                                                const RepeatableKey& repeatable,
+                                                const SkippedKey& skipped) {
   // The parser would skip a byte-order mark; only white space may surround the value.
   if (text.starts_with(kByteOrderMark)) {
     return std::unexpected(JsonError{"byte-order mark before the document"});
   }
   std::vector<std::set<std::string>> open_objects;
   std::optional<std::string> duplicate;
+  // The depth of the skipped key whose value is being read. The parser reports
+  // no ends inside a dropped value: the value is over at the next key of the
+  // same object or at the end of that object.
+  std::optional<int> skipping;
   auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (skipping) {
+      if (depth > *skipping || (depth == *skipping && event != Json::parse_event_t::key)) {
+        return true;
+      }
+      skipping.reset();
+    }
     switch (event) {
       case Json::parse_event_t::array_start:
         if (depth >= kMaxJsonDepth) throw TooDeep{};
@@ -47,6 +58,10 @@ std::expected<Json, JsonError> read_json_strict(std::string_view text,
         break;
       case Json::parse_event_t::key: {
         const auto& key = parsed.get_ref<const std::string&>();
+        if (skipped && skipped(depth, key)) {
+          skipping = depth;
+          return false;
+        }
         if (!open_objects.empty() && !open_objects.back().insert(key).second && !duplicate &&
             !(repeatable && repeatable(depth, key))) {
           duplicate = key;

@@ -70,6 +70,22 @@ TEST(ReadJsonStrict, RefusesNestingDeeperThanTheLimit) {
   }
 }
 
+TEST(ReadJsonStrict, LeavesOutSkippedKeysWithTheirValuesHoweverDeep) {
+  const SkippedKey inner_x = [](int depth, std::string_view key) {
+    return depth == 2 && key == "x";
+  };
+  EXPECT_EQ(read_json_strict(
+                R"({"o":{"x":)" + nested(65'546) + R"(,"y":[1],"x":{"a":1,"a":2}},"z":{"x":1}})",
+                {}, inner_x),
+            Json::parse(R"({"o":{"y":[1]},"z":{}})"));
+  // Outside the skipped values the rules hold.
+  for (const std::string& refused :
+       {std::string(R"({"o":{"x":1,"y":1,"y":2}})"), std::string(R"({"o":{"x":[]},"o":2})"),
+        R"({"x":)" + nested(kMaxJsonDepth) + "}"}) {
+    EXPECT_FALSE(read_json_strict(refused, {}, inner_x)) << refused;
+  }
+}
+
 TEST(ReadJsonMessage, KeepsTheLastValueOfARepeatedKeyAndRefusesWhatStrictReadingRefuses) {
   EXPECT_EQ(read_json_message("{\"a\":1,\"b\":2,\"a\":[3]}"), Json::parse("{\"a\":[3],\"b\":2}"));
   EXPECT_EQ(read_json_message("{\"o\":{\"x\":{\"y\":1},\"x\":null}}"),

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -218,6 +219,98 @@ TEST_F(PackageTransferTest, LowBandwidthLimitsHold) {
     EXPECT_GE(took, c.at_least) << c.on_disk;
     EXPECT_LT(took, c.below) << c.on_disk;
     EXPECT_EQ(wait_until_ended(task.task_id).state, DownloadState::completed);
+  }
+}
+
+// How a transfer went on for two seconds after a new limit was set.
+struct Pace {
+  double bytes_per_second = 0;
+  double ratio = 0;                      // to the limit
+  steady_clock::duration longest_gap{};  // without a byte
+};
+
+Pace pace_after_limit(PackageDownloads& engine, const std::string& task_id, std::uint32_t kbps) {
+  const auto bytes_done = [&] { return engine.view(task_id).value().bytes_done; };
+  engine.set_transfer_limit(kbps);
+  const auto start = steady_clock::now();
+  const std::uint64_t first = bytes_done();
+  std::uint64_t last = first;
+  auto last_change = start;
+  Pace pace;
+  auto now = start;
+  while (now - start < std::chrono::seconds(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::uint64_t bytes = bytes_done();
+    now = steady_clock::now();
+    if (bytes != last) {
+      pace.longest_gap = std::max(pace.longest_gap, now - last_change);
+      last = bytes;
+      last_change = now;
+    }
+  }
+  pace.longest_gap = std::max(pace.longest_gap, now - last_change);
+  pace.bytes_per_second =
+      static_cast<double>(last - first) / std::chrono::duration<double>(now - start).count();
+  pace.ratio = pace.bytes_per_second / (kbps * 125.0);
+  return pace;
+}
+
+// The limit counts from the moment it changes: neither the bytes that came
+// faster before nor the time spent slower earn a pause or a burst.
+TEST_F(PackageTransferTest, ANewLimitHoldsAtOnceAndTheSpeedShownFollowsTheBytes) {
+  site.set_download_rate(8 * 1024 * 1024);
+  const std::string large = padded(installer("Large.vst3"), 32'000'000);
+  offer("large", large);
+  const auto task_id = engine().start(request_for("large", large)).task_id;
+  wait_for(task_id, [](const auto& task) { return task.bytes_done >= 8'000'000; });
+
+  for (const std::uint32_t kbps : {16'000u, 40'000u}) {  // lowered from none, then raised
+    const Pace pace = pace_after_limit(engine(), task_id, kbps);
+    const auto gap_ms = std::chrono::duration_cast<std::chrono::milliseconds>(pace.longest_gap);
+    RecordProperty("bytes_per_second_at_" + std::to_string(kbps) + "_kbps",
+                   std::to_string(std::lround(pace.bytes_per_second)));
+    std::cout << kbps * 125 << " bytes/s: " << std::lround(pace.bytes_per_second) << " bytes/s ("
+              << pace.ratio << " of the limit), longest gap " << gap_ms.count() << " ms\n";
+    EXPECT_NEAR(pace.ratio, 1.0, 0.15) << kbps;
+    EXPECT_LE(pace.longest_gap, std::chrono::seconds(1)) << kbps;
+  }
+
+  // Held for minutes after its next piece, the transfer shows no speed.
+  engine().set_transfer_limit(1);
+  const auto held = wait_for(task_id, [](const auto& task) {
+    return task.speed_bytes_per_second == 0 || task.state != DownloadState::downloading;
+  });
+  EXPECT_EQ(held.state, DownloadState::downloading);
+  EXPECT_EQ(held.speed_bytes_per_second, 0u);
+  EXPECT_EQ(held.eta_seconds, std::nullopt);
+  EXPECT_TRUE(engine().cancel(task_id));
+}
+
+// The service answers a resume with the whole file after a slow head: the
+// count of the limit starts again with the body.
+TEST_F(PackageTransferTest, AResumeAnsweredWithTheWholeFileCompletesUnderALimit) {
+  struct Case {
+    std::uint32_t kbps;
+    std::chrono::milliseconds at_least;  // for the bytes after the first piece
+  };
+  for (const Case& c : {Case{100'000, std::chrono::milliseconds(0)},
+                        Case{4'000, std::chrono::milliseconds(1'400)}}) {
+    fs::remove_all(packages);
+    fs::remove_all(user_plugins / "Comp.vst3");
+    service.clear_requests();
+    write_text_file(partial(), package.substr(0, 500'000));
+    site.package("comp").whole_file = true;
+    site.package("comp").head_delay = std::chrono::milliseconds(300);
+    engine().set_transfer_limit(c.kbps);
+    const auto task = engine().start(request_for("comp", package));
+    const auto body_start = steady_clock::now() + std::chrono::milliseconds(300);
+    wait_for(task.task_id, [](const auto& t) { return t.state != DownloadState::downloading; });
+    EXPECT_GE(steady_clock::now() - body_start, c.at_least) << c.kbps;
+    EXPECT_EQ(wait_until_ended(task.task_id).state, DownloadState::completed) << c.kbps;
+    const auto files = file_requests();
+    ASSERT_EQ(files.size(), 1u) << c.kbps;
+    EXPECT_EQ(files[0].header("range"), "bytes=500000-") << c.kbps;
+    EXPECT_TRUE(read_text_file(package_file("comp")) == package) << c.kbps;
   }
 }
 

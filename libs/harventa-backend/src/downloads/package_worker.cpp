@@ -91,6 +91,12 @@ class PackageRun {
   JobOutcome wait_for_plugin(const FolderSnapshot& before);
   std::optional<JobOutcome> check_grant(const cloud::DownloadGrant& grant) const;
   bool on_progress(std::uint64_t bytes, PartialHash& hash);
+  // The speed since the window started, once it is half a second long; the
+  // window then starts again.
+  std::optional<std::uint64_t> sample_speed(std::uint64_t bytes);
+  // Shows the bytes on disk and a new speed sample; false once the job is no
+  // longer this worker's.
+  bool report(std::uint64_t bytes, std::optional<std::uint64_t> speed);
   void hold_to_limit(std::uint64_t bytes);
   // Sleeps up to `duration` in short slices; false when the job was asked to stop.
   bool sleep_unless_stopped(steady_clock::duration duration) const;
@@ -105,10 +111,14 @@ class PackageRun {
   const PackageJob job_;
   const std::optional<PackagePaths> paths_;
 
-  // The transfer attempt under way.
+  // The transfer attempt under way: where its answer's body started, and the
+  // count last reported.
   std::optional<std::uint64_t> first_count_;
   std::uint64_t last_count_ = 0;
-  steady_clock::time_point attempt_start_;
+  // The limit in force, and the count and time from which it is kept.
+  std::uint64_t pace_limit_ = 0;
+  std::uint64_t pace_count_ = 0;
+  steady_clock::time_point pace_start_;
   steady_clock::time_point window_start_;
   std::uint64_t window_bytes_ = 0;
 };
@@ -150,7 +160,8 @@ std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeReques
 
     first_count_.reset();
     last_count_ = 0;
-    attempt_start_ = window_start_ = steady_clock::now();
+    pace_limit_ = pace_count_ = 0;
+    pace_start_ = window_start_ = steady_clock::now();
     window_bytes_ = 0;
     hash.reopen();
     auto done =
@@ -182,42 +193,59 @@ std::optional<JobOutcome> PackageRun::check_grant(const cloud::DownloadGrant& gr
 
 bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
   hash.advance(bytes);
-  if (!first_count_) first_count_ = bytes;
+  // The count goes back when the answer's body starts over from the
+  // beginning of the file (an answer with the whole file to a resume).
+  if (!first_count_ || bytes < last_count_) first_count_ = bytes;
   last_count_ = bytes;
-
-  std::optional<std::uint64_t> speed;
-  const auto now = steady_clock::now();
-  if (now - window_start_ >= kSpeedWindow) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_).count();
-    const std::uint64_t moved = bytes > window_bytes_ ? bytes - window_bytes_ : 0;
-    speed = saturating_mul(moved, 1000) / std::max<std::uint64_t>(elapsed, 1);
-    window_start_ = now;
-    window_bytes_ = bytes;
-  }
-  {
-    std::lock_guard lock(board_.mutex);
-    PackageJob* listed = board_.find(job_.task_id);
-    if (!owns(listed)) return false;
-    listed->bytes_done = std::max(listed->bytes_done, bytes);
-    if (speed) listed->speed = *speed;
-  }
-  hold_to_limit(bytes - *first_count_);
+  if (!report(bytes, sample_speed(bytes))) return false;
+  hold_to_limit(bytes);
   return !stopped();
 }
 
-// Bytes already in the partial file before the attempt do not count against
-// the limit. The limit is read again after every slice, so a new setting
-// acts at once.
+std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t bytes) {
+  const auto now = steady_clock::now();
+  if (now - window_start_ < kSpeedWindow) return std::nullopt;
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_).count();
+  const std::uint64_t moved = bytes > window_bytes_ ? bytes - window_bytes_ : 0;
+  window_start_ = now;
+  window_bytes_ = bytes;
+  return saturating_mul(moved, 1000) / std::max<std::uint64_t>(elapsed, 1);
+}
+
+bool PackageRun::report(std::uint64_t bytes, std::optional<std::uint64_t> speed) {
+  std::lock_guard lock(board_.mutex);
+  PackageJob* listed = board_.find(job_.task_id);
+  if (!owns(listed)) return false;
+  listed->bytes_done = std::max(listed->bytes_done, bytes);
+  if (speed) listed->speed = *speed;
+  return true;
+}
+
+// Keeps the bytes received since the limit took effect to the limit. The
+// count starts afresh whenever the limit changes, so a new limit holds at
+// once in either direction, and while no byte has come since it started (the
+// wait for the answer's head or its first body byte), so bytes already on
+// disk and time spent waiting earn no burst. The limit is read again after
+// every slice of sleep, and the speed shown goes on following the bytes.
 void PackageRun::hold_to_limit(std::uint64_t bytes) {
   for (;;) {
     const std::uint64_t limit = board_.bandwidth_limit.load();
-    if (limit == 0) return;
-    const auto due =
-        attempt_start_ + std::chrono::milliseconds(saturating_mul(bytes, 1000) / limit);
     const auto now = steady_clock::now();
-    if (now >= due || stopped()) return;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(due - now, kStopCheck));
+    if (limit != pace_limit_ || bytes <= pace_count_) {
+      pace_limit_ = limit;
+      pace_count_ = bytes;
+      pace_start_ = now;
+    }
+    if (limit == 0 || stopped()) return;
+    const std::uint64_t due_us = saturating_mul(bytes - pace_count_, 1'000'000) / limit;
+    const auto spent_us = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - pace_start_).count());
+    if (spent_us >= due_us) return;
+    const auto rest = std::chrono::microseconds(
+        std::min<std::uint64_t>(due_us - spent_us, std::chrono::microseconds(kStopCheck).count()));
+    std::this_thread::sleep_for(rest);
+    if (!report(bytes, sample_speed(bytes))) return;
   }
 }
 

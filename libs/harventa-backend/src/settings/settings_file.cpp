@@ -70,11 +70,14 @@ core::SettingsPatch kept_settings(const core::Settings& settings) {
 std::string describe_settings_file_error(const SettingsFileError& error) { return error.detail; }
 
 std::expected<core::SettingsPatch, SettingsFileError> parse_settings_file(std::string_view text) {
-  // A setting given twice is refused; keys that are not settings may repeat,
-  // like everything else that is skipped.
-  auto document = core::read_json_strict(text, [](int depth, std::string_view key) {
-    return depth != 1 || std::ranges::find(kKeys, key) == kKeys.end();
-  });
+  // A setting given twice is refused. Keys that are not settings go unread
+  // with their values, whatever they hold.
+  const auto is_setting = [](std::string_view key) {
+    return std::ranges::find(kKeys, key) != kKeys.end();
+  };
+  auto document = core::read_json_strict(
+      text, [](int depth, std::string_view) { return depth != 1; },
+      [&](int depth, std::string_view key) { return depth == 1 && !is_setting(key); });
   if (!document)
     return std::unexpected(
         SettingsFileError::invalid_json(core::describe_json_error(document.error())));

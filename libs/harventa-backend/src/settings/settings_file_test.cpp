@@ -9,6 +9,17 @@ using core::ChannelPreference;
 using core::ReduceMotion;
 using core::SettingsPatch;
 
+// A value `levels` deep: arrays around objects around arrays...
+std::string nested(int levels) {
+  std::string open;
+  std::string close;
+  for (int level = 0; level < levels; ++level) {
+    open += level % 2 == 0 ? "[" : "{\"a\":";
+    close.insert(0, level % 2 == 0 ? "]" : "}");
+  }
+  return open + "1" + close;
+}
+
 TEST(SettingsFile, WritesAllEightKeysInOrderWithTwoSpaceIndent) {
   core::Settings settings{.channel = ChannelPreference::beta,
                           .autostart = true,
@@ -52,6 +63,12 @@ TEST(SettingsFile, ReadsWhatItWritesAndSkipsUnknownKeys) {
       {" {\"channel\": null, \"bandwidth_limit_kbps\": 0} \n\t\r", {.bandwidth_limit_kbps = 0u}},
       // Keys that are not settings are skipped, given twice or holding anything.
       {R"({"theme":"dark","theme":{"a":1,"a":2},"autostart":true})", {.autostart = true}},
+      // ...however deep they nest, and whatever keys they hold.
+      {R"({"theme":)" + nested(64) + R"(,"channel":"beta"})", {.channel = ChannelPreference::beta}},
+      {R"({"layout":)" + nested(20'000) + R"(,"autostart":false,"layout":[{"channel":"Stable"}]})",
+       {.autostart = false}},
+      {R"({"a":{"bandwidth_limit_kbps":-1},"bandwidth_limit_kbps":7,"b":)" + nested(100) + "}",
+       {.bandwidth_limit_kbps = 7u}},
       {R"(["beta",null,null,null,12])",
        {.channel = ChannelPreference::beta, .bandwidth_limit_kbps = 12u}},
   };
@@ -84,6 +101,9 @@ TEST(SettingsFile, RefusesTheWholeFileForOneBadValue) {
       {R"({"notifications":"yes"})", Kind::InvalidSettings,
        "invalid type: string \"yes\", expected a boolean"},
       {R"({"language":"en"})", Kind::InvalidSettings, "unknown variant `en`, expected `it`"},
+      // A setting's own value is read, and so held to the nesting limit.
+      {R"({"theme":1,"autostart":)" + nested(65) + "}", Kind::InvalidJson,
+       "nesting deeper than 64 levels"},
   };
   for (const Case& c : cases) {
     auto read = parse_settings_file(c.text);

@@ -69,7 +69,16 @@ std::optional<core::SettingsPatch> UserSettings::load_file() {
   auto patch = read_file();
   if (!patch) return std::nullopt;
   auto settings = patched(*patch);
-  if (!settings) return std::nullopt;
+  if (!settings) {
+    // A limit out of range leaves it and the settings after it alone; the
+    // settings before it apply, and the file stays as it is.
+    const core::SettingsPatch before_limit{.channel = patch->channel,
+                                           .autostart = patch->autostart,
+                                           .notifications = patch->notifications,
+                                           .auto_download_updates = patch->auto_download_updates};
+    settings_ = patched(before_limit).value();
+    return before_limit;
+  }
   settings_ = std::move(*settings);
   // The file already holds these settings when it cannot be normalised.
   (void)save(settings_);

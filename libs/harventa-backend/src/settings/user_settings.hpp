@@ -27,11 +27,12 @@ class UserSettings {
   const core::Settings& current() const { return settings_; }
 
   // Applies the patch kept in the file as update() does and writes the file
-  // back in its normal form. A file that is missing, cannot be read, is not a
-  // valid settings file or holds a bandwidth limit above
-  // kMaxBandwidthLimitKbps changes nothing and stays as it is; one that
-  // applies but cannot be written back still applies. Answers the applied
-  // patch, none when nothing applied.
+  // back in its normal form. A file that is missing, cannot be read or is not
+  // a valid settings file changes nothing and stays as it is; one that holds
+  // a bandwidth limit above kMaxBandwidthLimitKbps applies only its channel,
+  // automatic start, notifications and automatic update downloads and stays
+  // as it is; one that applies but cannot be written back still applies.
+  // Answers the applied patch, none when nothing applied.
   std::optional<core::SettingsPatch> load_file();
 
   // Applies the present fields of the patch and saves the file (also for an

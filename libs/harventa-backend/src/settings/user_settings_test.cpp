@@ -112,13 +112,51 @@ TEST(UserSettings, ATooHighBandwidthRefusesTheWholePatch) {
   auto highest = settings.update({.bandwidth_limit_kbps = 10'000'000u});
   ASSERT_TRUE(highest);
   EXPECT_EQ(highest->bandwidth_limit_kbps, 10'000'000u);
+}
 
-  // The same refusal when the file holds such a limit: nothing applies and
-  // the file stays as it is.
-  const std::string too_high = R"({"channel":"beta","bandwidth_limit_kbps":10000001})";
-  write_text_file(file, too_high);
-  EXPECT_EQ(start(file).current().channel, ChannelPreference::stable);
-  EXPECT_EQ(read_text_file(file), too_high);
+// A file whose limit is too high gives the settings before the limit and
+// keeps the defaults of the others; the start leaves it as it is. A file
+// that applies is written back in its normal form.
+TEST(UserSettings, AFileAppliesUpToATooHighBandwidth) {
+  test_support::TempFolder folder;
+  const auto file = folder.path() / "settings.json";
+  const core::Settings defaults = UserSettings("/data/downloads", std::nullopt).current();
+  core::Settings before_limit = defaults;
+  before_limit.channel = ChannelPreference::beta;
+  before_limit.autostart = true;
+  before_limit.notifications = false;
+  before_limit.auto_download_updates = true;
+  core::Settings beta = defaults;
+  beta.channel = ChannelPreference::beta;
+  core::Settings limited = defaults;
+  limited.bandwidth_limit_kbps = 10'000'000;
+  limited.reduce_motion = ReduceMotion::on;
+  // Nested deeper than the reader takes for a setting.
+  const std::string deep_extra = std::string(64, '[') + std::string(64, ']');
+
+  struct Case {
+    std::string text;
+    core::Settings settings;
+    std::optional<std::uint32_t> engine_limit;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {R"({"channel":"beta","autostart":true,"notifications":false,"auto_download_updates":true,)"
+       R"("bandwidth_limit_kbps":10000001,"plugin_folder":"user","reduce_motion":"on"})",
+       before_limit, std::nullopt, false},
+      {R"({"bandwidth_limit_kbps":4294967295,"channel":"beta"})", beta, std::nullopt, false},
+      {R"({"theme":)" + deep_extra + R"(,"bandwidth_limit_kbps":10000000,"reduce_motion":"on"})",
+       limited, 10'000'000u, true},
+  };
+  for (const Case& c : cases) {
+    write_text_file(file, c.text);
+    UserSettings settings("/data/downloads", file);
+    const auto applied = settings.load_file();
+    EXPECT_EQ(settings.current(), c.settings) << c.text;
+    ASSERT_TRUE(applied) << c.text;
+    EXPECT_EQ(applied->bandwidth_limit_kbps, c.engine_limit) << c.text;
+    EXPECT_EQ(read_text_file(file) != c.text, c.rewritten) << c.text;
+  }
 }
 
 TEST(UserSettings, ReplaceTheFileInsteadOfWritingIntoIt) {

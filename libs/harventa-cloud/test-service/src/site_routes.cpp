@@ -6,6 +6,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "harventa/cloud/account_records.hpp"
 #include "harventa/cloud/authorize_request.hpp"
@@ -367,7 +368,7 @@ TestResponse SiteRoutes::download(const TestRequest& request) {
   std::uint64_t start = 0;
   const auto range = request.header("range");
   const auto if_range = request.header("if-range");
-  if (range && (!if_range || *if_range == etag)) {
+  if (range && (!if_range || *if_range == etag) && !package.whole_file) {
     const auto asked = range_start(*range);
     if (!asked || *asked >= package.size) return status_only(416);
     start = *asked;
@@ -397,6 +398,8 @@ TestResponse SiteRoutes::download(const TestRequest& request) {
     response.fault.close_after = package.cut_after;
     package.cut_after.reset();
   }
+  package.whole_file = false;
+  response.fault.head_delay = std::exchange(package.head_delay, {});
   if (package.stall_after) {
     response.fault.stall_after = package.stall_after;
     response.fault.stall = package.stall;

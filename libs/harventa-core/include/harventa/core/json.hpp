@@ -25,6 +25,11 @@ inline constexpr int kMaxJsonDepth = 64;
 // `depth` 1 is the document's outermost object.
 using RepeatableKey = std::function<bool(int depth, std::string_view key)>;
 
+// The keys that a reader leaves out with their values, however deep these
+// nest: such a key may repeat, and neither the nesting limit nor the
+// duplicate rule applies inside its value. `depth` as for RepeatableKey.
+using SkippedKey = std::function<bool(int depth, std::string_view key)>;
+
 // Why a text is no JSON document that the readers accept.
 struct JsonError {
   std::string text;  // which rule the text breaks; a syntax error as the parser words it
@@ -37,9 +42,11 @@ std::string describe_json_error(const JsonError& error);
 // Reads one JSON document (white space around it allowed). Any syntax error,
 // trailing content, a byte-order mark, nesting deeper than kMaxJsonDepth or a
 // key given twice in one object (unless `repeatable` allows it) is an error,
-// whose text says which.
+// whose text says which. The keys that `skipped` names are left out of the
+// document with their values.
 std::expected<Json, JsonError> read_json_strict(std::string_view text,
-                                                const RepeatableKey& repeatable = {});
+                                                const RepeatableKey& repeatable = {},
+                                                const SkippedKey& skipped = {});
 
 // Reads a message as a JavaScript engine reads JSON: like read_json_strict,
 // except that a key given twice keeps its last value.

@@ -35,11 +35,13 @@ struct SitePackage {
   bool account = true;         // authorisation and file request need the bearer token
   bool signed_request = false;
   // Faults of the next file answers (each used once).
-  std::optional<std::size_t> cut_after;    // close after this many body bytes
-  std::optional<std::size_t> stall_after;  // silence after this many body bytes...
-  std::chrono::milliseconds stall{0};      // ...this long, or until the client hangs up
-  bool wrong_bytes = false;                // one byte flipped
-  bool wrong_etag = false;                 // another entity tag
+  std::optional<std::size_t> cut_after;     // close after this many body bytes
+  std::optional<std::size_t> stall_after;   // silence after this many body bytes...
+  std::chrono::milliseconds stall{0};       // ...this long, or until the client hangs up
+  bool wrong_bytes = false;                 // one byte flipped
+  bool wrong_etag = false;                  // another entity tag
+  bool whole_file = false;                  // the whole file with 200, whatever the range
+  std::chrono::milliseconds head_delay{0};  // silence before the answer's head
 };
 
 // The maker's site (browser sign-in, token and logout endpoints) and the
