@@ -5,7 +5,7 @@
 // namespace of its own.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -81,6 +81,27 @@ describe("a data folder that cannot be written", () => {
     const again = await start(base, `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`);
     assert.ok(again.rendered, again.stderr);
     assert.doesNotMatch(again.stderr, /network lock/);
+  });
+
+  it("read-only and open to others after an earlier run: shows the page, the folder left as it is", async (t) => {
+    if (skip) return t.skip(skip);
+    const data = join(base, "data");
+    const folder = join(data, IDENTIFIER);
+    const first = await start(base);
+    assert.ok(first.rendered, first.stderr);
+    chmodSync(folder, 0o755);
+    try {
+      const again = await start(base, `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`);
+      assert.ok(again.rendered, again.stderr);
+      const warnings = again.stderr.split("\n").filter((line) => line.includes("warning"));
+      assert.deepEqual(warnings, [
+        "[harventa] warning: the application data folder cannot be made private and is only read: " +
+          `${folder}: Read-only file system`,
+      ]);
+      assert.equal(statSync(folder).mode & 0o777, 0o755);
+    } finally {
+      chmodSync(folder, 0o700);
+    }
   });
 
   it("full: shows the page with the lock compiled in the runtime folder", async (t) => {
