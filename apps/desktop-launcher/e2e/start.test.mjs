@@ -11,13 +11,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
-import { launcherBinary, until } from "./harness.mjs";
+import { connectionCounter, launcherBinary, until } from "./harness.mjs";
 
 const IDENTIFIER = "com.harventa.desktop";
 
-/** The launcher with its data folder (and temporary folder) in `home`; it tells its first render. */
-function startLauncher(home) {
-  const child = spawn(launcherBinary, ["--trace-startup"], {
+/**
+ * The launcher with its data folder (and temporary folder) in `home`; it tells its first render.
+ * With `servicePort`, its service is there.
+ */
+function startLauncher(home, { servicePort } = {}) {
+  const args = servicePort === undefined ? [] : ["--service-port", String(servicePort)];
+  const child = spawn(launcherBinary, ["--trace-startup", ...args], {
     env: { ...process.env, XDG_DATA_HOME: join(home, "data"), TMPDIR: join(home, "tmp") },
     stdio: ["ignore", "ignore", "pipe"],
   });
@@ -72,25 +76,29 @@ function snapshot(folder) {
 
 describe("a second start on the data folder of a running launcher", () => {
   let base;
+  let service;
   const launchers = [];
 
-  before(() => {
+  before(async () => {
     base = mkdtempSync(join(tmpdir(), "hvt-e2e-start-"));
+    // A service that answers nothing: the catalog stays as it is, and the folder at rest.
+    service = await connectionCounter();
   });
 
   after(async () => {
     await Promise.all(launchers.map((launcher) => launcher.stop()));
+    await service?.close();
     rmSync(base, { recursive: true, force: true });
   });
 
   it("brings the running one's window forward, names its process, ends with 0 and touches nothing", async () => {
     const home = freshHome(base, "one");
-    const first = startLauncher(home);
+    const first = startLauncher(home, { servicePort: service.port });
     launchers.push(first);
     await until("the first launcher's page", () => first.rendered() || first.end(), 60_000);
     assert.ok(first.rendered(), first.stderr());
     // Another data folder: a launcher of its own, whose window opens on top.
-    const beside = startLauncher(freshHome(base, "two"));
+    const beside = startLauncher(freshHome(base, "two"), { servicePort: service.port });
     launchers.push(beside);
     await until("the page of the launcher beside it", () => beside.rendered() || beside.end(), 60_000);
     assert.ok(beside.rendered(), beside.stderr());
@@ -100,10 +108,10 @@ describe("a second start on the data folder of a running launcher", () => {
     const folder = join(home, "data", IDENTIFIER);
     const resting = await until("the first launcher at rest", async () => {
       const earlier = snapshot(folder);
-      await sleep(1_000);
+      await sleep(2_000);
       return snapshot(folder) === earlier ? earlier : undefined;
-    });
-    const second = startLauncher(home);
+    }, 60_000);
+    const second = startLauncher(home, { servicePort: service.port });
     launchers.push(second);
     await until("the second start's end", () => second.end() || second.rendered(), 60_000);
     assert.deepEqual(second.end(), { code: 0, signal: null }, second.stderr());
