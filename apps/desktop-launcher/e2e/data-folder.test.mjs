@@ -5,7 +5,7 @@
 // namespace of its own.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, watch } from "node:fs";
 import { tmpdir, userInfo } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -24,9 +24,9 @@ function cannotMount(folder) {
 /**
  * Runs `mounts` (shell commands) in a new mount namespace, then the launcher there with its
  * user folders in `base`: `{ rendered: true }` once it has shown the page (then it is stopped),
- * or its exit status; with what it wrote to its standard error.
+ * or its exit status; with what it wrote to its standard error. `started` is given the process.
  */
-async function start(base, mounts = "true") {
+async function start(base, mounts = "true", { started } = {}) {
   const child = spawn("unshare", ["--mount", "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
     env: {
       ...process.env,
@@ -36,6 +36,7 @@ async function start(base, mounts = "true") {
     },
     stdio: ["ignore", "ignore", "pipe"],
   });
+  started?.(child);
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
   let status;
@@ -83,6 +84,27 @@ describe("a data folder that cannot be written", () => {
     assert.doesNotMatch(again.stderr, /network lock/);
   });
 
+  it("read-only and open to others after an earlier run: shows the page, the folder left as it is", async (t) => {
+    if (skip) return t.skip(skip);
+    const data = join(base, "data");
+    const folder = join(data, IDENTIFIER);
+    const first = await start(base);
+    assert.ok(first.rendered, first.stderr);
+    chmodSync(folder, 0o755);
+    try {
+      const again = await start(base, `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`);
+      assert.ok(again.rendered, again.stderr);
+      const warnings = again.stderr.split("\n").filter((line) => line.includes("warning"));
+      assert.deepEqual(warnings, [
+        "[harventa] warning: the application data folder cannot be made private and is only read: " +
+          `${folder}: Read-only file system`,
+      ]);
+      assert.equal(statSync(folder).mode & 0o777, 0o755);
+    } finally {
+      chmodSync(folder, 0o700);
+    }
+  });
+
   it("full: shows the page with the lock compiled in the runtime folder", async (t) => {
     if (skip) return t.skip(skip);
     const runtime = join(base, "runtime", IDENTIFIER, "content-filters");
@@ -109,6 +131,29 @@ describe("a data folder that cannot be written", () => {
     assert.ok(started.rendered, started.stderr);
     assert.match(started.stderr, new RegExp(`network lock is kept in ${join(base, "tmp")}/harventa-`));
     assert.deepEqual(readdirSync(join(base, "tmp")), [], "the temporary folder is left behind");
+  });
+
+  it("stopped as the temporary folder of its lock appears: ends in order and removes the folder", async (t) => {
+    if (skip) return t.skip(skip);
+    const runtime = join(base, "runtime");
+    const temporary = join(base, "tmp");
+    rmSync(join(runtime, IDENTIFIER), { recursive: true, force: true });
+    const mounts = [
+      ...fullDataFolder(base, join(base, "full-stopped")),
+      `mount --bind ${runtime} ${runtime}`,
+      `mount -o remount,bind,ro ${runtime}`,
+    ];
+    let watcher;
+    const stopped = await start(base, mounts.join(" && "), {
+      started: (child) => {
+        watcher = watch(temporary, (event, name) => {
+          if (name?.startsWith("harventa-")) child.kill("SIGTERM");
+        });
+      },
+    });
+    watcher.close();
+    assert.equal(stopped.status, 0, stopped.stderr);
+    assert.deepEqual(readdirSync(temporary), [], "the temporary folder is left behind");
   });
 
   it("stops, naming each folder and its cause, when none can be written", async (t) => {

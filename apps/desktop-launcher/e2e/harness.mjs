@@ -138,6 +138,8 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
       async end() {
         await browser.deleteSession().catch(() => {});
         if (isRunning(pid)) process.kill(pid, "SIGTERM");
+        // The data folder is free for the next launcher once this one has ended.
+        await until("the launcher's end", () => readText(join(runDir, "exit-status")), 30_000).catch(() => {});
         await removeRunFolder(runDir);
       },
     };

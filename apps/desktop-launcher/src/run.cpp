@@ -11,6 +11,7 @@
 #include <span>
 
 #include "dispatch/dispatcher.hpp"
+#include "harventa/core/platform/stop_signals.hpp"
 #include "harventa/core/stop_program.hpp"
 #include "launch_options.hpp"
 #include "media/media_handler.hpp"
@@ -68,6 +69,7 @@ AppContext build_demo_app_context() {
 }  // namespace
 
 void run_with(RunHooks hooks, LaunchOptions options) {
+  core::catch_stop_signals();
   // A diagnostic written to a closed pipe must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   ShellBuilder builder;
@@ -75,6 +77,7 @@ void run_with(RunHooks hooks, LaunchOptions options) {
   builder.uri_schemes.emplace_back("hvtmedia", std::move(hooks.media_handler));
   builder.setup = std::move(hooks.setup);
   AppContext context = build_context_on_thread(std::move(hooks.build_context));
+  if (core::stop_requested()) return;  // nothing to close yet
   if (auto ran = run_shell(std::move(builder), std::move(context), options); !ran) {
     core::stop_program("error while running HARVENTA DESKTOP: " +
                        describe_shell_error(ran.error()));
@@ -95,6 +98,8 @@ void run(LaunchOptions options, Configuration configuration) {
 }
 
 int launcher_main(int argc, char** argv, Configuration configuration) {
+  // Before anything else: a stop in the first moments ends the program in order too.
+  core::catch_stop_signals();
   auto options = read_launch_options(std::span<char* const>(argv + 1, argv + argc));
   if (!options) {
     std::cerr << "harventa-desktop: " << describe_launch_options_error(options.error()) << '\n';

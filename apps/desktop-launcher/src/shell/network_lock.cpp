@@ -17,6 +17,9 @@
 namespace harventa::app {
 namespace {
 
+// How long the end of the program waits for a step of the lock in progress.
+constexpr guint kStepEndWaitMs = 5'000;
+
 // Content-blocker rules; their regular expressions have no alternation.
 constexpr std::string_view kNetworkLockRules = R"json([
   {"trigger": {"url-filter": "^https?:"}, "action": {"type": "block"}},
@@ -63,6 +66,22 @@ void remove_quietly(const std::filesystem::path& folder) {
   if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
 }
 
+// The job has ended: the lock is in place, or it was given up.
+void job_ended(Shell& shell) {
+  shell.network_lock_pending = false;
+  if (shell.network_lock_wait != nullptr) g_main_loop_quit(shell.network_lock_wait);
+}
+
+// Once the main loop has ended, the job gives up instead of taking its next step.
+bool given_up(std::unique_ptr<LockJob>& job) {
+  Shell& shell = *job->shell;
+  if (!shell.ending) return false;
+  if (job->store != nullptr) g_object_unref(job->store);
+  job.reset();
+  job_ended(shell);
+  return true;
+}
+
 std::string take_message(GError* error) {
   std::string text = error != nullptr ? error->message : "unknown error";
   g_clear_error(&error);
@@ -71,15 +90,16 @@ std::string take_message(GError* error) {
 
 void use_filter(std::unique_ptr<LockJob> job, WebKitUserContentFilter* filter) {
   Shell& shell = *job->shell;
+  if (given_up(job)) return webkit_user_content_filter_unref(filter);
   webkit_user_content_manager_add_filter(shell.content, filter);
   webkit_user_content_filter_unref(filter);
   shell.filter_store = job->store;
-  shell.temporary_lock_folder = std::move(job->temporary);
   if (!job->failures.empty()) {
     std::cerr << "[harventa] warning: the network lock is kept in "
               << webkit_user_content_filter_store_get_path(job->store) << " ("
               << job->failures.front() << ")\n";
   }
+  job_ended(shell);
   job->ready(shell);
 }
 
@@ -101,6 +121,7 @@ void on_loaded(GObject* store, GAsyncResult* result, gpointer data) {
       WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
   g_clear_error(&error);  // none compiled there yet, or of another WebKit
   if (filter != nullptr) return use_filter(std::move(job), filter);
+  if (given_up(job)) return;
   if (auto cause = unwritable_cause(webkit_user_content_filter_store_get_path(job->store))) {
     job->failures.push_back(std::move(*cause));
     return try_next_folder(std::move(job));
@@ -125,10 +146,13 @@ std::optional<std::filesystem::path> next_folder(LockJob& job) {
   }
   job.temporary = made;
   g_free(made);
+  // Removed when the program ends, whether or not the lock is ever compiled there.
+  job.shell->temporary_lock_folder = job.temporary;
   return job.temporary;
 }
 
 void try_next_folder(std::unique_ptr<LockJob> job) {
+  if (given_up(job)) return;
   if (job->store != nullptr) g_object_unref(job->store);
   job->store = nullptr;
   const auto folder = next_folder(*job);
@@ -147,7 +171,26 @@ void try_next_folder(std::unique_ptr<LockJob> job) {
 
 }  // namespace
 
-void remove_temporary_lock_folder(Shell& shell) {
+void end_network_lock(Shell& shell) {
+  if (shell.network_lock_pending) {
+    // WebKit may still be writing into the folder, or into a file of its own
+    // in the temporary folder, until the step answers.
+    shell.network_lock_wait = g_main_loop_new(nullptr, FALSE);
+    GSource* timeout = g_timeout_source_new(kStepEndWaitMs);
+    g_source_set_callback(
+        timeout,
+        +[](gpointer loop) -> gboolean {
+          g_main_loop_quit(static_cast<GMainLoop*>(loop));
+          return G_SOURCE_REMOVE;
+        },
+        shell.network_lock_wait, nullptr);
+    g_source_attach(timeout, nullptr);
+    g_main_loop_run(shell.network_lock_wait);
+    g_source_destroy(timeout);
+    g_source_unref(timeout);
+    g_main_loop_unref(shell.network_lock_wait);
+    shell.network_lock_wait = nullptr;
+  }
   remove_quietly(shell.temporary_lock_folder);
   shell.temporary_lock_folder.clear();
 }
@@ -157,6 +200,7 @@ void install_network_lock(Shell& shell, void (*ready)(Shell&)) {
   job->shell = &shell;
   job->ready = ready;
   job->folders = lock_folders(shell);
+  shell.network_lock_pending = true;
   try_next_folder(std::move(job));
 }
 

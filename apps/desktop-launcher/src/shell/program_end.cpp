@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harventa/core/platform/file_io.hpp"
+#include "harventa/core/platform/stop_signals.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -19,7 +20,8 @@ constexpr auto kWebProcessEndWait = std::chrono::seconds(2);
 // /proc/<pid>/comm keeps the first 15 characters of the name.
 constexpr std::string_view kWebProcessName = "WebKitWebProces";
 
-gboolean on_stop_signal(gpointer data) {
+gboolean on_stop_signal(gint, GIOCondition, gpointer data) {
+  core::drain_stop_signals();
   Shell& shell = *static_cast<Shell*>(data);
   if (shell.window != nullptr) gtk_widget_destroy(shell.window);
   return G_SOURCE_CONTINUE;
@@ -52,7 +54,8 @@ std::vector<pid_t> web_processes() {
 }  // namespace
 
 void close_window_on_stop_signals(Shell& shell) {
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_stop_signal, &shell);
+  const int stops = core::stop_signal_descriptor();
+  if (stops >= 0) g_unix_fd_add(stops, G_IO_IN, on_stop_signal, &shell);
 }
 
 void wait_for_web_process_end() {

@@ -4,6 +4,7 @@
 
 #include "context/build_settings.hpp"
 #include "folders/data_folder.hpp"
+#include "harventa/core/platform/stop_signals.hpp"
 #include "harventa/core/stop_program.hpp"
 #include "shell/painting.hpp"
 #include "shell/shell_state.hpp"
@@ -108,9 +109,20 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError::no_display());
   // Private before the view exists: WebKit keeps the page's storage there.
   auto data_folder = open_data_folder();
-  if (!data_folder) return std::unexpected(ShellError::data_folder(data_folder.error()));
+  if (!data_folder) {
+    const DataFolderError& error = data_folder.error();
+    if (error.kind == DataFolderError::Kind::Unusable) {
+      return std::unexpected(ShellError::data_folder(error.platform));
+    }
+    hand_over_to_running_launcher(context, error.folder, error.holder);
+    return {};
+  }
+  // Stopped before there is anything to close.
+  if (core::stop_requested()) return {};
   // Lives until the process ends: the hooks and the runtime's threads use it.
-  auto& shell = *new Shell(std::move(builder), std::move(context), options, *data_folder);
+  auto& shell =
+      *new Shell(std::move(builder), std::move(context), options, std::move(*data_folder));
+  offer_window_to_later_starts(shell);
   const WindowConfig& window = shell.context.config.windows.front();
   shell.window_label = window.label;
   if constexpr (kDevFrontend) {
@@ -135,8 +147,9 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
     install_network_lock(shell, load_entry_page);
   }
   gtk_main();
+  shell.ending = true;
   wait_for_web_process_end();
-  remove_temporary_lock_folder(shell);
+  end_network_lock(shell);
   return {};
 }
 

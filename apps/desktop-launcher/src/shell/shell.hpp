@@ -31,7 +31,9 @@ struct ShellBuilder {
 };
 
 // Opens the window `main` from the context, runs set-up and the GTK event
-// loop; returns when the window is closed. Fails when no display can be opened.
+// loop; returns when the window is closed, at once for a stop signal before it
+// opens, and when another launcher holds the data folder (after asking it to
+// bring its window forward). Fails when no display can be opened.
 std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext context,
                                           LaunchOptions options);
 

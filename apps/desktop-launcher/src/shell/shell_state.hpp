@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "context/origin.hpp"
+#include "folders/data_folder.hpp"
 #include "hooks/app_handle.hpp"
 #include "shell/restart_guard.hpp"
 #include "shell/shell.hpp"
@@ -15,25 +16,34 @@ namespace harventa::app {
 // Everything the running shell owns; created once and kept until the process ends.
 struct Shell {
   Shell(ShellBuilder shell_builder, AppContext app_context, LaunchOptions launch_options,
-        std::filesystem::path data_folder)
+        DataFolder data_folder)
       : context(std::move(app_context)),
-        app(context, runtime, std::move(data_folder)),
+        app(context, runtime, std::move(data_folder.path)),
         builder(std::move(shell_builder)),
-        options(launch_options) {}
+        options(launch_options),
+        data_folder_lock(std::move(data_folder.lock)) {}
 
   AppContext context;
   TaskRuntime runtime;
   AppHandle app;
   ShellBuilder builder;
   LaunchOptions options;
+  // Keeps other launchers off the data folder until the process ends.
+  core::FolderLock data_folder_lock;
+  // The name on the session bus through which a later start brings the window forward.
+  GApplication* application = nullptr;
   Origin page_origin;     // the only origin the view may show
   std::string entry_url;  // the first page of the window
   std::string window_label;
   WebKitWebContext* web_context = nullptr;
   WebKitUserContentManager* content = nullptr;
   WebKitUserContentFilterStore* filter_store = nullptr;
-  // The private temporary folder that holds the lock, when no other could;
-  // removed when the program ends.
+  // The network lock is still being looked up or compiled.
+  bool network_lock_pending = false;
+  // The loop that waits for that after the main loop has ended, while it runs.
+  GMainLoop* network_lock_wait = nullptr;
+  // The private temporary folder made for the lock when no other could hold
+  // it; removed when the program ends.
   std::filesystem::path temporary_lock_folder;
   WebKitWebView* view = nullptr;
   GtkWidget* stack = nullptr;  // shows the view, or the message once the view has stopped
@@ -41,6 +51,8 @@ struct Shell {
   // Counts the view's web processes; the answers to calls of an ended one are dropped.
   std::uint64_t page_generation = 0;
   RestartGuard restarts;
+  // The main loop has ended: nothing new starts.
+  bool ending = false;
 };
 
 // The app's own scheme and the schemes of the builder, secure and CORS-enabled.
@@ -54,8 +66,10 @@ void install_navigation_lock(Shell& shell);
 // can be written. The program stops, naming each folder and its cause, when
 // none can.
 void install_network_lock(Shell& shell, void (*ready)(Shell&));
-// Removes the temporary folder of the lock, once no web process uses it.
-void remove_temporary_lock_folder(Shell& shell);
+// After the main loop: lets a step of the lock in progress end (a bounded
+// wait), starts none, and removes the lock's temporary folder. Called once no
+// web process uses it.
+void end_network_lock(Shell& shell);
 // Turns off the connections and name look-ups the view makes ahead of a load
 // (link preconnect, DNS prefetch), which the locks above never see.
 void forbid_speculative_connections(WebKitSettings* settings);
@@ -64,8 +78,17 @@ void allow_automation(Shell& shell);
 // Loads the page again when the view's web process ends, until it ends too
 // often; then shows a message in place of the view.
 void watch_web_process(Shell& shell);
-// Closes the window on SIGTERM, SIGINT and SIGHUP, which ends the main loop.
+// Closes the window on SIGTERM, SIGINT and SIGHUP (caught since the program
+// started, core::catch_stop_signals), which ends the main loop; at once for
+// one that arrived before.
 void close_window_on_stop_signals(Shell& shell);
+// Lets a later start on the same data folder bring the window forward through
+// the session bus (nothing without one).
+void offer_window_to_later_starts(Shell& shell);
+// For a start that finds the data folder held by `holder`: asks that launcher
+// to bring its window forward and says so on stderr, naming the process.
+void hand_over_to_running_launcher(const AppContext& context, const std::filesystem::path& folder,
+                                   std::optional<pid_t> holder);
 // After the main loop, the window and its view closed: lets the view's web
 // process end before the program does, waiting a bounded time.
 void wait_for_web_process_end();

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 
 #include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/platform/system_error.hpp"
@@ -20,15 +21,19 @@ PlatformError folder_error(const std::filesystem::path& folder, int error) {
 }
 
 // Others lose their access to an existing folder of this user's; one of
-// another owner is left as it is.
+// another owner is left as it is, and so is one that cannot be written (a
+// read-only file system): nothing new goes into it.
 std::expected<void, PlatformError> make_private(const std::filesystem::path& folder) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) return std::unexpected(folder_error(folder, errno));
   const auto mode = static_cast<mode_t>(kPrivateFolderMode);
   if (info.st_uid != geteuid() || (info.st_mode & 07777) == mode) return {};
-  if (chmod(folder.c_str(), mode) != 0) {
-    return std::unexpected(folder_error(folder, errno));
-  }
+  if (chmod(folder.c_str(), mode) == 0) return {};
+  const int error = errno;
+  if (access(folder.c_str(), W_OK) == 0) return std::unexpected(folder_error(folder, error));
+  std::cerr << "[harventa] warning: the application data folder cannot be made private and is "
+               "only read: " +
+                   folder.string() + ": " + errno_text(error) + "\n";
   return {};
 }
 

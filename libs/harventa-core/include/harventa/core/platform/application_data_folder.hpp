@@ -12,7 +12,8 @@ inline constexpr const char* kApplicationIdentifier = "com.harventa.desktop";
 
 // $XDG_DATA_HOME (when it is an absolute path), else ~/.local/share, joined
 // with the application identifier; created with its missing parents, 0700.
-// An existing one of this user's is made 0700. Temporary files that a crashed
+// An existing one of this user's is made 0700 (one that cannot be written is
+// kept as it is, with a warning on stderr). Temporary files that a crashed
 // run left in it are removed.
 std::expected<std::filesystem::path, PlatformError> application_data_folder();
 

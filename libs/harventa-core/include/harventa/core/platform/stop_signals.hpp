@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+
+namespace harventa::core {
+
+// From now on SIGTERM, SIGINT and SIGHUP no longer end the process: each one
+// is noted as a stop request for the program to carry out in order. Call it
+// first thing, before any thread exists.
+void catch_stop_signals();
+
+// The first stop signal that has arrived, if any.
+std::optional<int> stop_requested();
+
+// A descriptor that becomes readable when a stop signal arrives (and stays so
+// until drain_stop_signals); -1 before catch_stop_signals.
+int stop_signal_descriptor();
+
+// Empties the descriptor, for a watch that has seen it readable.
+void drain_stop_signals();
+
+}  // namespace harventa::core
