@@ -13,12 +13,25 @@ import { launcherBinary, until } from "./harness.mjs";
 
 const IDENTIFIER = "com.harventa.desktop";
 
+// How `unshare` gives the launcher a mount namespace of its own: inside a user namespace
+// that maps this user to root, which needs no privilege, else a mount namespace alone.
+const NAMESPACES = [["--map-root-user", "--mount"], ["--mount"]];
+let namespace = NAMESPACES[0];
+
 /** Why this process cannot mount file systems in a namespace of its own, or nothing. */
 function cannotMount(folder) {
-  const tried = spawnSync("unshare", ["--mount", "--", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder], {
-    encoding: "utf8",
-  });
-  return tried.status === 0 ? undefined : `cannot mount here: ${tried.stderr.trim() || tried.error}`;
+  const reasons = [];
+  for (const options of NAMESPACES) {
+    const tried = spawnSync("unshare", [...options, "--", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder], {
+      encoding: "utf8",
+    });
+    if (tried.status === 0) {
+      namespace = options;
+      return undefined;
+    }
+    reasons.push(`unshare ${options.join(" ")}: ${tried.stderr.trim() || tried.error}`);
+  }
+  return `cannot mount here: ${reasons.join("; ")}`;
 }
 
 /**
@@ -27,7 +40,7 @@ function cannotMount(folder) {
  * or its exit status; with what it wrote to its standard error.
  */
 async function start(base, mounts = "true") {
-  const child = spawn("unshare", ["--mount", "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
+  const child = spawn("unshare", [...namespace, "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
     env: {
       ...process.env,
       XDG_DATA_HOME: join(base, "data"),
