@@ -132,7 +132,7 @@ describe("a data folder that cannot be written", () => {
     const readOnly = [
       `mount -t tmpfs -o size=1m,mode=700 tmpfs ${locked}`,
       `mkdir -p -m 700 ${folders.join(" ")}`,
-      `mount -o remount,ro ${locked}`,
+      `mount -o remount,bind,ro ${locked}`,
     ].join(" && ");
     const stopped = await start(locked, readOnly);
     assert.equal(stopped.status, 101, stopped.stderr);
