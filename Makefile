@@ -7,7 +7,7 @@ RUN_PRESET ?= dev
 RUN_ARGS ?=
 LOG := build/make.log
 
-.PHONY: bootstrap web configure build test check-layers test-native test-windows test-web test-e2e run format
+.PHONY: bootstrap web configure build test check-layers check-format test-native test-windows test-web test-e2e run format
 
 bootstrap:
 	@scripts/bootstrap
@@ -34,6 +34,11 @@ build: configure
 check-layers:
 	scripts/check-layers
 
+# Every C++ file as clang-format leaves it (the version of scripts/packages.txt).
+CLANG_FORMAT := clang-format-14
+check-format: bootstrap
+	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
+
 # Each stage of make test leaves a JUnit report in test-results/, whose skipped
 # tests the run names at its end (scripts/skipped-tests.mjs).
 RESULTS := test-results
@@ -56,7 +61,7 @@ test-web: bootstrap
 test-e2e: build
 	scripts/test-e2e $(BUILD_DIR)
 
-test: check-layers test-native test-windows test-web test-e2e
+test: check-layers check-format test-native test-windows test-web test-e2e
 	@node scripts/skipped-tests.mjs native=$(BUILD_DIR)/$(RESULTS)/native.xml \
 	  windows=build/windows/$(RESULTS)/native.xml web=build/$(RESULTS)/web.xml \
 	  end-to-end=$(BUILD_DIR)/$(RESULTS)/e2e.xml
@@ -72,4 +77,4 @@ run: bootstrap web
 	@setpriv --pdeathsig TERM -- scripts/run-launcher build/$(RUN_PRESET) $(RUN_ARGS)
 
 format:
-	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i
+	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) -i

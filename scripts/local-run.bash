@@ -29,10 +29,15 @@ vnc_password() {
 
 # start_vnc DIR PASSWORD_FILE: x11vnc showing $DISPLAY on 127.0.0.1 only, on
 # the first free port from 5900, with the password of the file; sets vnc_port.
+# It finds what changed by polling the screen itself, without the damage
+# reports (under Xvfb they left parts of the web view stale in the viewer), and
+# sends no scrolls or window moves guessed from the clients' requests: what a
+# viewer shows follows the display.
 start_vnc() {
   local dir=$1 password=$2
-  setpriv --pdeathsig TERM -- x11vnc -display "$DISPLAY" -localhost -listen 127.0.0.1 -no6 \
+  setpriv --pdeathsig TERM -- setsid x11vnc -display "$DISPLAY" -localhost -listen 127.0.0.1 -no6 \
     -autoport 5900 -passwdfile "$password" -forever -shared -nossl -q \
+    -noxdamage -noscrollcopyrect -nowireframe -noxrecord \
     >"$dir/vnc-port" 2>"$dir/x11vnc.log" &
   session_service_pids+=($!)
   wait_until $! "$dir/x11vnc.log" x11vnc grep -q '^PORT=' "$dir/vnc-port" || return 1
@@ -57,14 +62,26 @@ caught_signals() {
   return 1
 }
 
-# watch_parent: sends this script the signal that its parent (make) is ending on.
+# in_terminal_foreground: whether this script reads a terminal and runs in the
+# foreground of its own terminal, as make run typed at a prompt (its output
+# may go elsewhere).
+in_terminal_foreground() {
+  local stat fields
+  [ -t 0 ] || return 1
+  read -r stat <"/proc/$$/stat" || return 1
+  # After the name: state, parent, process group, session, terminal, the terminal's foreground group.
+  read -ra fields <<<"${stat##*) }"
+  [ "${fields[4]}" != 0 ] && [ "${fields[5]}" = "${fields[2]}" ]
+}
+
+# watch_parent PID: sends this script the signal that PID (make) is ending on.
 # make passes SIGHUP, SIGINT and SIGQUIT on to nobody: it waits for its jobs,
 # since a terminal sends those to the whole foreground group. A hang-up (an ssh
 # session that ends) reaches make alone, as the session leader, and the run
 # would go on with make waiting for it. make stops catching the signal as it
 # takes it: that change is what this watches for. Runs in the background.
 watch_parent() {
-  local parent=$PPID before now signal
+  local parent=$1 before now signal
   before=$(caught_signals "$parent") || return 0
   ((before & 7)) || return 0
   while kill -0 "$$" 2>/dev/null && now=$(caught_signals "$parent"); do

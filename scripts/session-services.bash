@@ -1,8 +1,9 @@
 # Sourced by the scripts that start the launcher: a virtual display, a session
 # bus and a Secret Service, each started on request. Every process started here
 # ends with the script that sourced this file, even when that script is killed
-# without its clean-up (setpriv --pdeathsig). Their output goes to files in the
-# folder given, never to the terminal.
+# without its clean-up (setpriv --pdeathsig), and only then: each runs in a
+# session of its own (setsid), which a Ctrl+C on the script's terminal does not
+# reach. Their output goes to files in the folder given, never to the terminal.
 
 # The processes started here, in the order they were started.
 session_service_pids=()
@@ -35,20 +36,30 @@ wait_until() {
   return 1
 }
 
-# start_xvfb DIR: Xvfb on a free display number; exports DISPLAY.
+# start_xvfb DIR: Xvfb on a free display number, open only to the clients that
+# show the key kept in DIR/xauthority (new each time, for the user alone);
+# exports DISPLAY and XAUTHORITY.
 start_xvfb() {
-  local dir=$1
-  setpriv --pdeathsig TERM -- Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
-    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  local dir=$1 cookie
+  local authority="$dir/xauthority"
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  rm -f "$authority"
+  (umask 077 && : >"$authority") || return 1
+  # An MIT-MAGIC-COOKIE-1 entry for any display (family wild, no number), as
+  # Xvfb reads the file before it has chosen its number.
+  printf 'ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$cookie" |
+    xauth -q -f "$authority" nmerge - || return 1
+  setpriv --pdeathsig TERM -- setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+    -noreset -auth "$authority" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   session_service_pids+=($!)
   wait_until $! "$dir/xvfb.log" Xvfb test -s "$dir/display" || return 1
-  export DISPLAY=":$(cat "$dir/display")"
+  export DISPLAY=":$(cat "$dir/display")" XAUTHORITY="$authority"
 }
 
 # start_session_bus DIR: a D-Bus session bus of its own; exports DBUS_SESSION_BUS_ADDRESS.
 start_session_bus() {
   local dir=$1
-  setpriv --pdeathsig TERM -- dbus-daemon --session --nofork --nopidfile --print-address=3 \
+  setpriv --pdeathsig TERM -- setsid dbus-daemon --session --nofork --nopidfile --print-address=3 \
     3>"$dir/bus-address" >"$dir/bus.log" 2>&1 &
   session_service_pids+=($!)
   wait_until $! "$dir/bus.log" "the session bus" test -s "$dir/bus-address" || return 1
@@ -68,7 +79,7 @@ has_secret_service() {
 start_keyring() {
   local dir=$1 password=$2
   printf '%s' "$password" |
-    setpriv --pdeathsig TERM -- gnome-keyring-daemon --foreground --unlock --components=secrets \
+    setpriv --pdeathsig TERM -- setsid gnome-keyring-daemon --foreground --unlock --components=secrets \
       >"$dir/keyring.log" 2>&1 &
   session_service_pids+=($!)
   wait_until $! "$dir/keyring.log" gnome-keyring has_secret_service

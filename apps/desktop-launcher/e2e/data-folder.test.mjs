@@ -5,11 +5,11 @@
 // namespace of its own.
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync } from "node:fs";
+import { tmpdir, userInfo } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launcherBinary, until } from "./harness.mjs";
+import { commandRecord, launchAttached, launcherBinary, startDevService, until, useFreshHome } from "./harness.mjs";
 
 const IDENTIFIER = "com.harventa.desktop";
 
@@ -146,5 +146,117 @@ describe("a data folder that cannot be written", () => {
           `.*${folders[2]}/harventa-.*Read-only file system$`,
       ),
     );
+  });
+});
+
+describe("the sign-in across a data folder that cannot be written for a while", () => {
+  let service;
+  let home;
+  let data;
+
+  before(async () => {
+    service = await startDevService();
+    home = await useFreshHome();
+    data = join(home.path, "data");
+  });
+
+  after(async () => {
+    await home?.restore();
+    await service?.stop();
+  });
+
+  /**
+   * The launcher on the dev service under WebDriver, in a mount namespace of its own where the
+   * shell commands `mounts` ran first; it runs as the user it is outside, whom the keyring knows.
+   */
+  const startAttached = (mounts = "true") => {
+    const { uid, gid } = userInfo();
+    const prefix = ["unshare", "--map-root-user", "--mount", "--", "sh", "-c",
+      `${mounts} && exec unshare --map-user=${uid} --map-group=${gid} -- "$@"`, "sh"];
+    return launchAttached({ args: ["--service-port", String(service.port)], prefix });
+  };
+
+  /** Runs `steps` with a WebDriver session on a launcher started as startAttached does. */
+  const withLauncher = async (steps, mounts) => {
+    const app = await startAttached(mounts);
+    try {
+      return await steps(await app.session(), app);
+    } finally {
+      await app.end();
+    }
+  };
+
+  /** A start that takes the library, which needs a fresh access token: the session it ends in. */
+  const sessionAfterLibrary = () =>
+    withLauncher(async (browser) => {
+      await commandRecord(browser, "get_library");
+      return (await commandRecord(browser, "get_session")).state;
+    });
+
+  /** Signs in unless a start that takes the library is signed in already. */
+  const signIn = () =>
+    withLauncher(async (browser) => {
+      await commandRecord(browser, "get_library");
+      if ((await commandRecord(browser, "get_session")).state === "signed_in") return;
+      assert.equal((await commandRecord(browser, "sign_in")).state, "signed_in");
+    });
+
+  // Each start refreshes the session: one that spent the stored refresh token without saving its
+  // successor would leave the next start with a token that the service has retired.
+  const unwritable = [
+    {
+      name: "read-only",
+      mounts: () => `mount --bind ${data} ${data} && mount -o remount,bind,ro ${data}`,
+      cause: "Read-only file system",
+    },
+    {
+      name: "full",
+      mounts: () => {
+        const full = join(home.path, "full");
+        mkdirSync(full, { recursive: true, mode: 0o700 });
+        return [
+          `mount -t tmpfs -o size=256k,mode=700 tmpfs ${full}`,
+          `mkdir -m 700 ${full}/${IDENTIFIER}`,
+          `cp -p ${data}/${IDENTIFIER}/account.bin ${full}/${IDENTIFIER}/`,
+          `{ dd if=/dev/zero of=${full}/filler bs=4k 2>/dev/null || true; }`,
+          `mount --bind ${full} ${data}`,
+        ].join(" && ");
+      },
+      cause: "No space left on device",
+    },
+  ];
+  for (const { name, mounts, cause } of unwritable) {
+    it(`a start on a ${name} data folder leaves the next start signed in`, async () => {
+      await signIn();
+      const stderr = await withLauncher(async (browser, app) => {
+        await commandRecord(browser, "get_library");
+        assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
+        return app.stderr();
+      }, mounts());
+      assert.equal(await sessionAfterLibrary(), "signed_in", "the next start");
+      assert.match(
+        stderr,
+        new RegExp(
+          "^\\[harventa\\] warning: the data folder cannot be written in this run, the sign-in is kept as stored: " +
+            `${join(data, IDENTIFIER)}: ${cause}$`,
+          "m",
+        ),
+      );
+    });
+  }
+
+  it("writes the account file again when the data folder is removed while it runs", async () => {
+    await signIn();
+    const account = join(data, IDENTIFIER, "account.bin");
+    await withLauncher(async (browser) => {
+      // The start's refresh is done: no other one writes the file while the token lasts.
+      await commandRecord(browser, "get_library");
+      assert.ok(existsSync(account));
+      // Gone at once, though the web view may still write into it.
+      renameSync(join(data, IDENTIFIER), join(home.path, "removed"));
+      assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
+      assert.ok(existsSync(account), "the account file is not written again");
+    });
+    assert.equal(await sessionAfterLibrary(), "signed_in");
   });
 });

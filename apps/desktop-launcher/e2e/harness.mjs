@@ -2,8 +2,9 @@
 // session bus that scripts/test-e2e prepares.
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
-import { createServer } from "node:net";
+import { createHash } from "node:crypto";
+import { chmod, mkdir, mkdtemp, readdir, readFile, readlink, rm, writeFile } from "node:fs/promises";
+import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -182,11 +183,13 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
 /**
  * Starts the launcher itself, with its remote inspector on a free loopback port, and a
  * WebKitWebDriver attached to it. `session()` opens a WebDriver session on its window, also
- * after the end of the page's process, which ends the session open then.
+ * after the end of the page's process, which ends the session open then. `prefix` is a
+ * command that execs the rest of its arguments, the launcher's command.
  */
-export async function launchAttached({ binary = launcherBinary, args = [] } = {}) {
+export async function launchAttached({ binary = launcherBinary, args = [], prefix = [] } = {}) {
   const inspector = `127.0.0.1:${await freePort()}`;
-  const app = spawn("setpriv", ["--pdeathsig", "TERM", "--", binary, automationSwitch, ...args], {
+  const [program, ...rest] = [...prefix, "setpriv", "--pdeathsig", "TERM", "--", binary, automationSwitch, ...args];
+  const app = spawn(program, rest, {
     env: { ...process.env, WEBKIT_INSPECTOR_SERVER: inspector },
     stdio: ["ignore", "inherit", "pipe"],
   });
@@ -248,6 +251,90 @@ export async function connectionCounter() {
     connections: () => connections,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
+}
+
+/**
+ * A loopback TCP proxy in front of `port`. Each connection it passes on is noted with the
+ * first line its client sent and whether the client has ended it (a close or a reset).
+ */
+export async function recordingProxy(port) {
+  const connections = [];
+  const sockets = new Set();
+  const server = createServer((client) => {
+    const noted = { requestLine: undefined, endedByClient: false };
+    connections.push(noted);
+    const upstream = connect(port, "127.0.0.1");
+    for (const socket of [client, upstream]) {
+      sockets.add(socket);
+      socket.once("close", () => sockets.delete(socket));
+    }
+    client.once("data", (chunk) => (noted.requestLine = chunk.toString("latin1").split("\r\n")[0]));
+    const clientEnded = () => {
+      noted.endedByClient = true;
+      upstream.destroy();
+    };
+    client.on("end", clientEnded);
+    client.on("error", clientEnded);
+    upstream.on("error", () => client.destroy());
+    client.pipe(upstream);
+    upstream.pipe(client);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    port: server.address().port,
+    connections: () => connections,
+    close: () => {
+      server.close();
+      for (const socket of sockets) socket.destroy();
+    },
+  };
+}
+
+// "0100007F:1F90" of /proc/net/tcp as "127.0.0.1:8080"; an IPv6 address stays in hex.
+const tcpAddress = (field) => {
+  const [host, port] = field.split(":");
+  const address = host.length === 8 ? host.match(/../g).reverse().map((byte) => parseInt(byte, 16)).join(".") : host;
+  return `${address}:${parseInt(port, 16)}`;
+};
+
+/** The TCP sockets (IPv4 or IPv6) that the process `pid` holds open, as "local remote state". */
+export async function tcpSocketsOf(pid) {
+  const tcp = new Map();
+  for (const table of [`/proc/${pid}/net/tcp`, `/proc/${pid}/net/tcp6`, "/proc/net/tcp", "/proc/net/tcp6"]) {
+    const rows = (await readFile(table, "utf8").catch(() => "")).split("\n").slice(1);
+    for (const row of rows) {
+      const fields = row.trim().split(/\s+/);
+      if (fields[9] && fields[9] !== "0") {
+        tcp.set(fields[9], `${tcpAddress(fields[1])} ${tcpAddress(fields[2])} ${fields[3]}`);
+      }
+    }
+  }
+  // An unreadable descriptor list fails the look rather than find nothing.
+  const held = [];
+  for (const fd of await readdir(`/proc/${pid}/fd`)) {
+    const inode = (await readlink(`/proc/${pid}/fd/${fd}`).catch(() => "")).match(/^socket:\[(\d+)\]$/)?.[1];
+    if (inode && tcp.has(inode)) held.push(tcp.get(inode));
+  }
+  return held;
+}
+
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+/** Gives a product a package of its own: the installer text, its release's Windows build made to match. */
+export async function replacePackage(folder, productId, installer, { digest = sha256(installer) } = {}) {
+  await writeFile(join(folder, "packages", `${productId}.run`), installer);
+  const releases = join(folder, "catalog/releases");
+  for (const name of await readdir(releases)) {
+    const path = join(releases, name);
+    const release = JSON.parse(await readFile(path, "utf8"));
+    if (release.product_id !== productId) continue;
+    for (const artifact of release.artifacts) {
+      if (artifact.os !== "windows") continue;
+      artifact.size_bytes = Buffer.byteLength(installer);
+      artifact.sha256 = digest;
+    }
+    await writeFile(path, `${JSON.stringify(release, null, 2)}\n`);
+  }
 }
 
 const repository = join(here, "../../..");

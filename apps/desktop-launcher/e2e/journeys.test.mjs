@@ -3,31 +3,23 @@
 // launcher on the demo configuration with the demo account.
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { readdir, readFile, writeFile } from "node:fs/promises";
+import { readdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { commandRecord, demoLauncherBinary, launch, startDevService, startDriver, until, useFreshHome } from "./harness.mjs";
+import {
+  commandRecord,
+  demoLauncherBinary,
+  launch,
+  replacePackage,
+  startDevService,
+  startDriver,
+  until,
+  useFreshHome,
+} from "./harness.mjs";
 import { pageOf, press } from "./page.mjs";
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
-
-/** Gives a product a package of its own: the installer text, its release's Windows build made to match. */
-async function replacePackage(folder, productId, installer, { digest = sha256(installer) } = {}) {
-  await writeFile(join(folder, "packages", `${productId}.run`), installer);
-  const releases = join(folder, "catalog/releases");
-  for (const name of await readdir(releases)) {
-    const path = join(releases, name);
-    const release = JSON.parse(await readFile(path, "utf8"));
-    if (release.product_id !== productId) continue;
-    for (const artifact of release.artifacts) {
-      if (artifact.os !== "windows") continue;
-      artifact.size_bytes = Buffer.byteLength(installer);
-      artifact.sha256 = digest;
-    }
-    await writeFile(path, `${JSON.stringify(release, null, 2)}\n`);
-  }
-}
 
 const plugin = (id) => `#!/bin/sh\nmkdir -p "$HOME/.vst3/${id}.vst3/Contents" && echo ${id} >"$HOME/.vst3/${id}.vst3/Contents/id"\n`;
 /**

@@ -1,11 +1,13 @@
 // scripts/run-launcher (make run) starts a display with a VNC server, a session
 // bus, a Secret Service, the dev service and the launcher with its web view
 // processes: a signal to the script, or a hang-up of make alone, must leave none
-// of them behind; a second run of the same folder is refused. Driven through
+// of them behind; a Ctrl+C at make's terminal is a clean end; only the run's
+// processes have the key to its display; a second run of the same folder is
+// refused. Driven through
 // WebDriver on a machine with no browser, the run signs in through the address
 // it prints, keeps the session over a restart and installs into its own folder.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -43,7 +45,7 @@ async function tagged(tag) {
 function isolatedRun(runDir) {
   const id = randomUUID();
   const env = { ...process.env, HARVENTA_RUN_DIR: runDir, HARVENTA_RUN_SMALL_PACKAGES: "1", HVT_RUN_TEST: id };
-  for (const name of ["DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"]) delete env[name];
+  for (const name of ["DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"]) delete env[name];
   // make run is started by hand here, not as a step of make test.
   for (const name of ["MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES"]) delete env[name];
   return { env, tag: `HVT_RUN_TEST=${id}` };
@@ -57,6 +59,14 @@ function started(command, args, options) {
   child.stderr.on("data", (chunk) => (run.output += chunk));
   run.ended = new Promise((resolve) => child.once("exit", (code, by) => resolve({ code, by })));
   return run;
+}
+
+/** Starts `command` on a terminal of its own (script), as typed at a shell prompt. */
+function onTerminal(command, options) {
+  return started("script", ["--quiet", "--return", "--command", command, "/dev/null"], {
+    ...options,
+    stdio: ["pipe", "pipe", "pipe"],
+  });
 }
 
 /** How the process ended, or a failure when it is still running after `seconds`. */
@@ -92,7 +102,7 @@ async function runAndStop(signal) {
     const end = await run.ended;
     assert.deepEqual(await tagged(tag), [], `left running after ${signal}`);
     assert.match(run.output, /^run: stopping$/m);
-    assert.match(run.output, /^ {5}viewer at vnc:\/\/127\.0\.0\.1:\d+ \(password \S{8}, kept in /m);
+    assert.match(run.output, /^ {5}viewer at vnc:\/\/127\.0\.0\.1:\d+ \(display :\d+; password \S{8}, kept in /m);
     assert.match(run.output, /^ {5}from another machine: ssh -L (\d+):127\.0\.0\.1:\1 \S+@\S+, then vnc:/m);
     assert.deepEqual(
       run.output.split("\n").filter((line) => line && !/^(run: | {5}\S)/.test(line)),
@@ -107,11 +117,11 @@ async function runAndStop(signal) {
 }
 
 describe("scripts/run-launcher", () => {
-  it("ends every process of the run on SIGTERM, SIGHUP and SIGINT", async () => {
+  it("ends every process of the run on SIGTERM, SIGHUP and SIGINT, the last a clean end", async () => {
     const ends = await Promise.all(["SIGTERM", "SIGHUP", "SIGINT"].map(runAndStop));
     assert.deepEqual(
       ends.map((end) => end.code),
-      [143, 129, 130],
+      [143, 129, 0],
     );
   });
 
@@ -139,6 +149,43 @@ describe("scripts/run-launcher", () => {
     } finally {
       if (second?.child.exitCode === null) second.child.kill("SIGTERM");
       if (first.child.exitCode === null) first.child.kill("SIGKILL");
+      await rm(runDir, { recursive: true, force: true });
+    }
+  });
+
+  it("ends cleanly on Ctrl+C at make's terminal, and its display admits only clients with the run's key", async (t) => {
+    const runDir = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
+    const { env, tag } = isolatedRun(runDir);
+    const make = onTerminal(`make --no-print-directory run RUN_PRESET=${basename(buildDir)}`, { cwd: repository, env });
+    try {
+      await untilWebView(make, tag);
+      const display = make.output.match(/^ {5}viewer at vnc:\S+ \(display (:\d+);/m)?.[1];
+      assert.ok(display, make.output);
+      const authority = join(runDir, "logs/xauthority");
+      assert.equal((await stat(authority)).mode & 0o777, 0o600);
+      const client = (XAUTHORITY) =>
+        new Promise((resolve) =>
+          execFile("xdpyinfo", ["-display", display], { env: { ...process.env, XAUTHORITY } }, (error, stdout, stderr) =>
+            resolve({ code: error ? error.code : 0, stderr }),
+          ),
+        );
+      const refused = await client(join(runDir, "no-key"));
+      assert.notEqual(refused.code, 0, "a client without the key is let in");
+      assert.match(refused.stderr, /Authorization required/);
+      assert.equal((await client(authority)).code, 0, "a client with the key is refused");
+
+      // The terminal sends SIGINT to its foreground process group.
+      const interrupted = performance.now();
+      make.child.stdin.write("\x03");
+      const end = await endedWithin(make, 10, "make run after Ctrl+C");
+      t.diagnostic(`make ended ${((performance.now() - interrupted) / 1000).toFixed(2)} s after Ctrl+C`);
+      assert.deepEqual(await tagged(tag), [], "left running after Ctrl+C");
+      assert.equal(end.code, 0, make.output);
+      // The terminal echoes the Ctrl+C as ^C.
+      assert.match(make.output, /^(\^C)?run: stopping\r$/m);
+      assert.doesNotMatch(make.output, /Error|Interrupt|ended with status/);
+    } finally {
+      if (make.child.exitCode === null && make.child.signalCode === null) make.child.kill("SIGKILL");
       await rm(runDir, { recursive: true, force: true });
     }
   });

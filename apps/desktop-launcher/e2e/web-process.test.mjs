@@ -2,11 +2,23 @@
 // killer): the page comes back in the same window with the native state kept,
 // and a process that keeps ending leaves a plain message in place of the view.
 // Its end also ends the WebDriver session open then: the tests open another.
-// When the launcher itself is stopped, the web process ends first.
+// When the launcher itself is stopped, the web process ends first. A web
+// process started while the launcher holds connections holds none of them.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
-import { commandRecord, connectionCounter, demoLauncherBinary, launchAttached, until, useFreshHome } from "./harness.mjs";
+import {
+  commandRecord,
+  connectionCounter,
+  demoLauncherBinary,
+  launchAttached,
+  recordingProxy,
+  replacePackage,
+  startDevService,
+  tcpSocketsOf,
+  until,
+  useFreshHome,
+} from "./harness.mjs";
 import { pageOf } from "./page.mjs";
 
 const isRunning = (pid) => {
@@ -149,6 +161,69 @@ describe("the web view's process under the launcher", () => {
       const browser = await app.session();
       await browser.closeWindow().catch(() => {});
       assert.equal(await app.exitStatus(15_000), 0);
+    } finally {
+      await app.end();
+    }
+  });
+});
+
+describe("the web view's process beside the launcher's connections", () => {
+  let home;
+  let service;
+  let proxy;
+
+  before(async () => {
+    home = await useFreshHome();
+    service = await startDevService({
+      // 64 MB, more than the buffers between the service and the launcher hold:
+      // the service still sends when the download pauses.
+      prepare: (folder) => replacePackage(folder, "demo-faro-eq", `#!/bin/sh\n# ${"padding ".repeat(8_000_000)}\n`),
+    });
+    // The launcher talks to the service through it: it sees each connection's end.
+    proxy = await recordingProxy(service.port);
+  });
+
+  after(async () => {
+    proxy?.close();
+    await service?.stop();
+    await home?.restore();
+  });
+
+  it("holds no connection of a download running when it starts, and a pause closes the download's connection", async () => {
+    const app = await launchAttached({ args: ["--service-port", String(proxy.port)] });
+    try {
+      let browser = await app.session();
+      await until("the first render", () => pageShown(browser));
+      assert.equal((await commandRecord(browser, "sign_in")).state, "signed_in");
+      await commandRecord(browser, "update_settings", { bandwidth_limit_kbps: 8 });
+      const task = await commandRecord(browser, "start_download", { product_id: "demo-faro-eq" });
+      const download = await until("the download's connection", () =>
+        proxy.connections().find((connection) => connection.requestLine?.startsWith("GET /v1/downloads/")),
+      );
+
+      // The web process starts again while the download runs.
+      const killed = await killWebProcess(app);
+      await until("the end on stderr", () => app.stderr().includes("process crashed"));
+      browser = await app.session();
+      await until("the page shown again", () => pageShown(browser));
+      const [web] = await app.webProcesses();
+      assert.ok(web !== undefined && web !== killed, `web process ${web} after ${killed}`);
+      assert.equal((await commandRecord(browser, "list_downloads"))[0].state, "downloading");
+      const toService = (socket) => socket.includes(` 127.0.0.1:${proxy.port} `);
+      const launcherSockets = await tcpSocketsOf(app.pid);
+      assert.ok(launcherSockets.some(toService), `the launcher's connections: ${launcherSockets}`);
+      // Its own connection to the remote inspector that WebDriver drives is the only one it may have.
+      const webSockets = await tcpSocketsOf(web);
+      assert.equal(download.endedByClient, false);
+
+      await commandRecord(browser, "pause_download", { task_id: task.task_id });
+      const ended = await until("the download's connection ended", () => download.endedByClient, 10_000).catch(() => false);
+      assert.deepEqual(
+        webSockets.filter((socket) => toService(socket) || launcherSockets.includes(socket)),
+        [],
+        `TCP sockets of the web process: ${webSockets}`,
+      );
+      assert.ok(ended, "the service saw no end of the download's connection after the pause");
     } finally {
       await app.end();
     }

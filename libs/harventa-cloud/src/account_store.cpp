@@ -18,6 +18,10 @@
 namespace harventa::cloud {
 namespace {
 
+// Written into a new account file before its tokens exist: a protected record
+// is a few hundred bytes, and the file then takes these blocks.
+constexpr std::size_t kAccountFileReserve = 4096;
+
 SessionError session_error_from(const OAuthError& error) {
   if (error.kind == OAuthError::Kind::Network) {
     return SessionError::offline(error.text);
@@ -74,19 +78,26 @@ std::expected<std::shared_ptr<AccountStore>, SessionError> load_account_store(
       new AccountStore(std::move(*site), std::move(config), std::move(service), std::move(opener),
                        std::move(protector), data_folder / "account.bin", std::move(options)));
 
-  auto stored = read_account_file(store->account_file_, *store->protector_);
+  auto content = read_account_file_content(store->account_file_, *store->protector_);
+  auto* stored = content ? &content->stored : nullptr;
   if (stored && stored->v == 1 && !stored->refresh_token.empty()) {
     store->session_ = TokenSet{.access_token = {},
                                .refresh_token = std::move(stored->refresh_token),
                                .account_id = std::move(stored->account_id),
                                .email = std::move(stored->email),
                                .expires_at = 0};
-  } else if (!stored && stored.error().kind == AccountFileError::Kind::NotReadableNow) {
+    store->written_ = core::written_file(store->account_file_, std::move(content->protected_bytes));
+  } else if (!content && content.error().kind == AccountFileError::Kind::NotReadableNow) {
     // Signed out for this run only: the next start reads the same file again.
     std::cerr << "[harventa] account file kept unread until the next start: "
-              << describe_account_file_error(stored.error()) << "\n";
+              << describe_account_file_error(content.error()) << "\n";
   } else {
     store->delete_account_file();
+  }
+  if (auto probe = store->prepare_account_file(); !probe) {
+    std::cerr << "[harventa] warning: the data folder cannot be written in this run, the sign-in "
+                 "is kept as stored: "
+              << data_folder.string() << ": " << probe.error().text << "\n";
   }
   return store;
 }
@@ -109,18 +120,40 @@ std::uint64_t AccountStore::now() const {
 }
 
 void AccountStore::delete_account_file() {
+  written_.reset();
   std::error_code ignored;
   std::filesystem::remove(account_file_, ignored);
 }
 
-std::expected<void, SessionError> AccountStore::save_account_file(const TokenSet& tokens) {
-  auto saved =
-      write_account_file(account_file_, *protector_,
-                         write_stored(1, tokens.refresh_token, tokens.account_id, tokens.email));
-  if (!saved) {
-    return std::unexpected(SessionError::local_storage(describe_account_file_error(saved.error())));
+std::expected<core::FileReplacement, SessionError> AccountStore::prepare_account_file() const {
+  auto replacement =
+      core::FileReplacement::prepare(account_file_, kAccountFileReserve, core::kPrivateFileMode);
+  if (!replacement) {
+    return std::unexpected(SessionError::local_storage(replacement.error().message()));
   }
+  return std::move(*replacement);
+}
+
+std::expected<void, SessionError> AccountStore::save_account_file(
+    const TokenSet& tokens, core::FileReplacement replacement) {
+  auto bytes = protect_account_record(
+      *protector_, write_stored(1, tokens.refresh_token, tokens.account_id, tokens.email));
+  if (!bytes) {
+    return std::unexpected(SessionError::local_storage(describe_account_file_error(bytes.error())));
+  }
+  if (auto committed = replacement.commit(*bytes); !committed) {
+    return std::unexpected(SessionError::local_storage(committed.error().message()));
+  }
+  written_ = core::written_file(account_file_, std::move(*bytes));
   return {};
+}
+
+void AccountStore::keep_account_file_locked(const TokenSet& tokens) {
+  if (written_ && core::is_still_written(account_file_, *written_)) return;
+  written_.reset();
+  if (auto replacement = prepare_account_file()) {
+    (void)save_account_file(tokens, std::move(*replacement));
+  }
 }
 
 SessionError AccountStore::no_session_error_locked() const {
@@ -136,6 +169,7 @@ void AccountStore::expire_locked() {
 AccountStatus AccountStore::current_account() {
   std::lock_guard lock(session_lock_);
   if (const auto* tokens = std::get_if<TokenSet>(&session_)) {
+    keep_account_file_locked(*tokens);
     return {AccountStatus::Kind::SignedIn, tokens->account_id, tokens->email};
   }
   if (std::holds_alternative<Expired>(session_)) return {AccountStatus::Kind::Expired, {}, {}};
@@ -147,7 +181,17 @@ std::expected<std::string, SessionError> AccountStore::access_token_with_refresh
   auto* tokens = std::get_if<TokenSet>(&session_);
   if (tokens == nullptr) return std::unexpected(no_session_error_locked());
   if (!force && !tokens->access_token.empty() && tokens->expires_at > now() + 60) {
+    keep_account_file_locked(*tokens);
     return tokens->access_token;
+  }
+
+  // A refresh spends the stored refresh token: only one whose successor can be
+  // saved, or the file would keep a token that the site has retired.
+  auto replacement = prepare_account_file();
+  if (!replacement) return std::unexpected(replacement.error());
+  if (auto protectable = protect_account_record(*protector_, "{}"); !protectable) {
+    return std::unexpected(
+        SessionError::local_storage(describe_account_file_error(protectable.error())));
   }
 
   const FormPairs pairs = {{"grant_type", "refresh_token"},
@@ -168,10 +212,14 @@ std::expected<std::string, SessionError> AccountStore::access_token_with_refresh
     expire_locked();
     return std::unexpected(SessionError::session_expired());
   }
-  // The site has already replaced the refresh token: keep the new tokens even
-  // when they cannot be saved, and report the failed save.
+  // The site has already retired the old refresh token: keep the new tokens
+  // even when they cannot be saved, report the failed save, and save them
+  // again at the next look at the account.
   *tokens = std::move(*refreshed);
-  if (auto saved = save_account_file(*tokens); !saved) return std::unexpected(saved.error());
+  written_.reset();
+  if (auto saved = save_account_file(*tokens, std::move(*replacement)); !saved) {
+    return std::unexpected(saved.error());
+  }
   return tokens->access_token;
 }
 
@@ -254,7 +302,11 @@ std::expected<AccountStatus, SessionError> AccountStore::sign_in_with_browser() 
     // Saved and installed under one hold, so a concurrent refresh cannot
     // leave the file holding another session than the one in memory.
     std::lock_guard lock(session_lock_);
-    if (auto saved = save_account_file(*tokens); !saved) return std::unexpected(saved.error());
+    auto replacement = prepare_account_file();
+    if (!replacement) return std::unexpected(replacement.error());
+    if (auto saved = save_account_file(*tokens, std::move(*replacement)); !saved) {
+      return std::unexpected(saved.error());
+    }
     session_ = std::move(*tokens);
   }
   return current_account();

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
+#include <harventa/testing/small_file_system.hpp>
+#include <optional>
 #include <thread>
 
 #include "harventa/cloud/account_file.hpp"
@@ -199,17 +202,99 @@ TEST_F(AccountStoreTest, ARefreshForAnotherAccountEndsTheSession) {
   EXPECT_FALSE(std::filesystem::exists(account_file()));
 }
 
-TEST_F(AccountStoreTest, KeepsRefreshedTokensWhenTheirSaveFails) {
+// A refresh spends the stored refresh token; one whose successor could not be
+// saved would leave the file with a retired token, and the next start would
+// find the session refused.
+TEST_F(AccountStoreTest, SpendsNoRefreshTokenWhoseSuccessorCannotBeSaved) {
+  ASSERT_TRUE(signed_in_store());
+  const std::filesystem::path moved = folder.string() + ".moved";
+  std::optional<harventa::test_support::FileSizeLimit> full;
+  struct Case {
+    const char* name;
+    std::function<void()> block;  // keeps the data folder from taking a new file
+    std::function<void()> unblock;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"folder gone, a file in its place",
+       [&] {
+         std::filesystem::rename(folder, moved);
+         test_support::write_text_file(folder, "in the way");
+       },
+       [&] {
+         std::filesystem::remove(folder);
+         std::filesystem::rename(moved, folder);
+       },
+       "local storage: Not a directory"},
+      {"no room", [&] { full.emplace(1024); }, [&] { full.reset(); },
+       "local storage: File too large"},
+      {"keyring refuses", [&] { protector->fail_protect = true; },
+       [&] { protector->fail_protect = false; }, "local storage: dpapi failed: refused"},
+  };
+  for (const Case& c : cases) {
+    auto store = open_store();  // a start: no access token yet
+    const std::size_t requests = token_requests();
+    c.block();
+    auto token = store->access_token_with_refresh(false);
+    c.unblock();
+    ASSERT_FALSE(token) << c.name;
+    EXPECT_EQ(describe_session_error(token.error()), c.error) << c.name;
+    EXPECT_EQ(token_requests(), requests) << c.name << ": the refresh token was spent";
+    EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedIn) << c.name;
+    EXPECT_TRUE(open_store()->current_access_token()) << c.name << ": the next start is refused";
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+      << "no temporary file is left behind";
+
+  // A data folder that cannot be written is named once at start.
+  const harventa::test_support::FileSizeLimit no_room(1024);
+  testing::internal::CaptureStderr();
+  auto started = open_store();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[harventa] warning: the data folder cannot be written in this run, the sign-in is "
+            "kept as stored: " +
+                folder.string() + ": File too large\n");
+  EXPECT_EQ(started->current_account().kind, AccountStatus::Kind::SignedIn);
+}
+
+// The next start reads the file: it must hold the session's tokens whatever
+// happened to it while the program ran.
+TEST_F(AccountStoreTest, WritesTheAccountFileAgainWhenItIsNotTheOneWritten) {
   auto store = signed_in_store();
-  protector->fail_protect = true;
-  auto failed = store->access_token_with_refresh(true);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(describe_session_error(failed.error()), "local storage: dpapi failed: refused");
-  protector->fail_protect = false;
-  // The site spent the old refresh token; the session still works with the new one.
+  const std::string saved = test_support::read_text_file(account_file()).value();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"removed", [&] { std::filesystem::remove(account_file()); }},
+      {"data folder removed", [&] { std::filesystem::remove_all(folder); }},
+      // In the second of the write, where file times have whole seconds.
+      {"damaged in place",
+       [&] { harventa::test_support::edit_keeping_time(account_file(), "XX"); }},
+      {"replaced",
+       [&] {
+         ASSERT_TRUE(write_account_file(account_file(), *protector,
+                                        R"({"v":1,"refresh_token":"r","account_id":"a"})"));
+       }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedIn) << c.name;
+    EXPECT_EQ(test_support::read_text_file(account_file()), saved) << c.name;
+  }
+
+  // The site retired the old token, but the new one could not be saved: saved
+  // as soon as the file can be written again.
+  std::filesystem::remove(account_file());
+  std::filesystem::create_directories(account_file() / "in-the-way");
+  auto unsaved = store->access_token_with_refresh(true);
+  ASSERT_FALSE(unsaved);
+  EXPECT_EQ(unsaved.error().kind, SessionError::Kind::LocalStorage);
+  std::filesystem::remove_all(account_file());
   EXPECT_EQ(store->current_account().kind, AccountStatus::Kind::SignedIn);
-  EXPECT_TRUE(store->access_token_with_refresh(true));
-  EXPECT_TRUE(store->fetch_library());
+  EXPECT_NE(test_support::read_text_file(account_file()), saved);
+  EXPECT_TRUE(open_store()->current_access_token()) << "the next start is refused";
 }
 
 TEST_F(AccountStoreTest, FetchesTheLibraryWithOneRetryAfter401) {

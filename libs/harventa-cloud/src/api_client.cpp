@@ -91,9 +91,9 @@ std::expected<Answer, ApiError> send_request(const ApiClient& client, std::strin
                                              std::string_view path, const HeaderList& headers,
                                              std::optional<std::string_view> body,
                                              const GiveUp& give_up) {
-  auto transfer = send_transfer(client.pool_, *client.policy_,
-                                client.api_base() + std::string(path), method, headers, body,
-                                give_up);
+  auto transfer =
+      send_transfer(client.pool_, *client.policy_, client.api_base() + std::string(path), method,
+                    headers, body, give_up);
   if (!transfer) return std::unexpected(transfer.error());
   return Answer(std::move(*transfer));
 }

@@ -31,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 // A request head is read up to its blank line, or this many bytes.
 constexpr std::size_t kRequestHeadLimit = 8192;
-// Connections read at once; a newer one pushes out the oldest.
+// Connections read at once; a newer one pushes out the oldest idle one.
 constexpr std::size_t kMaxPendingConnections = 32;
 // Connections the system holds before they are accepted.
 constexpr int kListenBacklog = 2 * static_cast<int>(kMaxPendingConnections);
@@ -89,6 +89,13 @@ void read_available(PendingConnection& pending) {
     pending.head_done = pending.head.find("\r\n\r\n", searched_from) != std::string::npos ||
                         pending.head.size() >= kRequestHeadLimit;
   }
+}
+
+// The oldest connection still sending its head: the one a newer one pushes
+// out. One whose head is complete is kept to be answered.
+std::list<PendingConnection>::iterator oldest_idle(std::list<PendingConnection>& pending) {
+  return std::ranges::find_if(
+      pending, [](const PendingConnection& connection) { return !connection.head_done; });
 }
 
 // How long poll may wait for the first of the deadlines, in whole
@@ -261,7 +268,9 @@ std::expected<std::string, OAuthError> await_oauth_callback(
       if (watched[index++].revents != 0) read_available(connection);
     }
     if (watched[0].revents == 0) continue;
-    for (;;) {
+    // With every place taken by a complete head, the rest wait in the backlog
+    // until those are answered.
+    while (pending.size() < kMaxPendingConnections || oldest_idle(pending) != pending.end()) {
       sockaddr_storage peer{};
       socklen_t peer_size = sizeof peer;
       const int accepted = ::accept4(listener.fd(), reinterpret_cast<sockaddr*>(&peer), &peer_size,
@@ -276,7 +285,7 @@ std::expected<std::string, OAuthError> await_oauth_callback(
         ::close(accepted);
         continue;
       }
-      if (pending.size() >= kMaxPendingConnections) pending.pop_front();
+      if (pending.size() >= kMaxPendingConnections) pending.erase(oldest_idle(pending));
       pending.emplace_back(accepted, Clock::now() + request_head_wait);
       read_available(pending.back());
     }

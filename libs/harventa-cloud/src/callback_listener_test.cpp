@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -256,6 +257,46 @@ TEST(CallbackListener, IdleConnectionsDoNotHoldUpTheCallback) {
     EXPECT_TRUE(callback.get().starts_with("HTTP/1.1 200 OK\r\n")) << idle_count;
     EXPECT_EQ(wait.result.get().value(), "c");
   }
+}
+
+// True once the peer has acknowledged every byte sent on `fd`: they wait in its
+// receive queue.
+bool all_acknowledged(int fd) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked == 0;
+}
+
+// With the listener's places full, a newer connection pushes out an idle one,
+// never the browser's redirect whose head has come whole.
+TEST(CallbackListener, AFullListenerKeepsTheCompleteHeadAndDropsAnIdleConnection) {
+  BoundListener bound = bind_any();
+  // All wait in the backlog before the listener takes the first: the
+  // redirect, whole, then 32 connections that send nothing.
+  const int redirect = connect_loopback(bound.port);
+  ASSERT_GE(redirect, 0);
+  const std::string request = "GET /callback?state=s&code=c HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  ASSERT_EQ(::send(redirect, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  for (int look = 0; look < 1000 && !all_acknowledged(redirect); ++look) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(all_acknowledged(redirect));
+  std::vector<int> idle;
+  for (int i = 0; i < 32; ++i) idle.push_back(connect_loopback(bound.port));
+  ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+
+  const auto code = await_oauth_callback(bound.listener, "s", 10s, 10min);
+  std::string answer;
+  char chunk[4096];
+  for (ssize_t got; (got = ::recv(redirect, chunk, sizeof chunk, 0)) > 0;) {
+    answer.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(redirect);
+  for (const int fd : idle) ::close(fd);
+  ASSERT_TRUE(code) << describe_oauth_error(code.error());
+  EXPECT_EQ(*code, "c");
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
 }
 
 TEST(CallbackListener, TimesOutAndClosesTheListener) {

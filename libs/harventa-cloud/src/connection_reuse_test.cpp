@@ -1,11 +1,18 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "harventa/cloud/api_client.hpp"
 #include "harventa/cloud/testing/test_service.hpp"
+#include "harventa/core/platform/descriptors.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -50,6 +57,36 @@ TEST_F(ConnectionReuseTest, CopiesOfAClientShareOneConnection) {
   ApiClient other = make_client(service);
   ASSERT_TRUE(ping(other));
   EXPECT_EQ(service.accepted_connections(), 2u);
+}
+
+// The port of the peer `fd` is connected to on 127.0.0.1, or 0.
+std::uint16_t loopback_peer_port(int fd) {
+  sockaddr_in peer{};
+  socklen_t size = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+      peer.sin_family != AF_INET || ntohl(peer.sin_addr.s_addr) != INADDR_LOOPBACK) {
+    return 0;
+  }
+  return ntohs(peer.sin_port);
+}
+
+// A program started while a request runs (the web view's process, an
+// installer) inherits neither its connection nor what the client keeps.
+TEST_F(ConnectionReuseTest, EveryDescriptorOfARequestIsClosedOnExec) {
+  const std::vector<int> before = core::open_descriptors();
+  ApiClient client = make_client(service);
+  auto answer = send_request(client, "GET", "/ping", {});
+  ASSERT_TRUE(answer.has_value());
+  int connections = 0;
+  for (const int fd : core::open_descriptors()) {
+    if (std::ranges::binary_search(before, fd)) continue;
+    if (loopback_peer_port(fd) == service.port()) ++connections;
+    std::error_code ignored;
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0)
+        << "descriptor " << fd << ": "
+        << std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ignored);
+  }
+  EXPECT_EQ(connections, 1);
 }
 
 TEST_F(ConnectionReuseTest, AnswersThatCloseTheirConnectionAreNotReused) {

@@ -267,8 +267,7 @@ std::expected<HeaderList, DownloadError> signing_headers(const DownloadClient& c
 }
 
 std::expected<DownloadGrant, DownloadError> authorize_download(
-    const DownloadClient& client, const DownloadAuthorizeRequest& request,
-    const GiveUp& give_up) {
+    const DownloadClient& client, const DownloadAuthorizeRequest& request, const GiveUp& give_up) {
   const std::string body = write_download_authorize_request(request);
   auto headers = signing_headers(client, "POST", kDownloadsAuthorizePath, body);
   if (!headers) return std::unexpected(headers.error());

@@ -1,9 +1,12 @@
 #include "http_transfer.hpp"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <charconv>
 
 #include "harventa/cloud/header_text.hpp"
+#include "harventa/core/platform/descriptors.hpp"
 
 namespace harventa::cloud {
 namespace {
@@ -65,6 +68,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+// Every connection is opened close-on-exec: a program started meanwhile (the
+// web view's process, an installer) holds none of them open.
+curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
+  const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
 // The wait limit: any progress restarts the clock, silence beyond it aborts.
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto& transfer = *static_cast<Transfer*>(user);
@@ -96,7 +106,11 @@ CURLM* ConnectionPool::borrow() {
       return multi;
     }
   }
-  return curl_multi_init();
+  // A multi handle opens a socket pair of its own, without close-on-exec.
+  const std::vector<int> before = core::open_descriptors();
+  CURLM* multi = curl_multi_init();
+  core::close_on_exec_since(before);
+  return multi;
 }
 
 void ConnectionPool::give_back(CURLM* multi) {
@@ -122,7 +136,15 @@ Transfer::~Transfer() {
 void Transfer::drive(const std::function<bool()>& enough) {
   while (!finished && !sink_stopped && !enough()) {
     int running = 0;
-    curl_multi_perform(multi, &running);
+    if (head_complete) {
+      curl_multi_perform(multi, &running);
+    } else {
+      // Until the answer comes, libcurl may open descriptors of its own
+      // without close-on-exec: the socket pair of a name lookup.
+      const std::vector<int> before = core::open_descriptors();
+      curl_multi_perform(multi, &running);
+      core::close_on_exec_since(before);
+    }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) {
@@ -173,6 +195,7 @@ void apply_policy(Transfer& transfer, const HttpPolicy& policy) {
   CURL* easy = transfer.easy;
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error_buffer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, open_socket);
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "harventa-desktop/0.0.1");
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);

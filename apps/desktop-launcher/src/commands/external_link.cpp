@@ -34,7 +34,9 @@ void open_external_link(AppHandle& app, InvokeCall call) {
   if (!customer->store) {
     call_backend(
         app.runtime(), std::move(backend),
-        [url = args->url](backend::LauncherBackend& b) { return encode(b.open_external_link(url)); },
+        [url = args->url](backend::LauncherBackend& b) {
+          return encode(b.open_external_link(url));
+        },
         std::move(call.resolver));
     return;
   }

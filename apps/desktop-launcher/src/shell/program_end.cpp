@@ -4,11 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "harventa/core/platform/file_io.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
@@ -24,18 +25,22 @@ gboolean on_stop_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// A small file of /proc, read close-on-exec; empty when it cannot be read.
+std::string proc_text(const std::filesystem::path& path) {
+  return core::read_file_limited(path, 64 * 1024).value_or("");
+}
+
 // The live children of this process (of any of its threads) that run the web view's content.
 std::vector<pid_t> web_processes() {
   std::vector<pid_t> found;
   std::error_code error;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream children(task.path() / "children");
+    std::istringstream children(proc_text(task.path() / "children"));
     for (pid_t child = 0; children >> child;) {
       const std::string folder = "/proc/" + std::to_string(child);
-      std::string name;
-      std::getline(std::ifstream(folder + "/comm"), name);
-      std::string stat;
-      std::getline(std::ifstream(folder + "/stat"), stat);
+      std::string name = proc_text(folder + "/comm");
+      if (name.ends_with('\n')) name.pop_back();
+      const std::string stat = proc_text(folder + "/stat");
       const auto state_at = stat.rfind(')') + 2;
       const bool ended = state_at >= stat.size() || stat[state_at] == 'Z';
       if (name == kWebProcessName && !ended) found.push_back(child);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -14,8 +13,14 @@ namespace {
 
 // Milliseconds since the process started, from the kernel's start time.
 double ms_since_process_start() {
-  std::ifstream stat("/proc/self/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (FILE* stat = std::fopen("/proc/self/stat", "re")) {
+    char buffer[1024];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stat)) > 0;) {
+      text.append(buffer, got);
+    }
+    std::fclose(stat);
+  }
   std::istringstream fields(text.substr(text.rfind(')') + 2));
   std::string field;
   for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: start time in clock ticks

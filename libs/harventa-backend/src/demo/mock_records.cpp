@@ -92,7 +92,9 @@ namespace {
 template <class R>
 std::expected<R, MockRecordError> read_whole_document(std::string_view text) {
   auto document = core::read_json_strict(text);
-  if (!document) return std::unexpected(MockRecordError::invalid_json(core::describe_json_error(document.error())));
+  if (!document)
+    return std::unexpected(
+        MockRecordError::invalid_json(core::describe_json_error(document.error())));
   auto record = strict::read_record<R>(*document);
   if (!record) {
     return std::unexpected(MockRecordError::invalid_record(std::move(record.error().message),

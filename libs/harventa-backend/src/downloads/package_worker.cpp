@@ -97,9 +97,7 @@ class PackageRun {
   // Moves the job to `state`; false, changing nothing, once it is no longer
   // this worker's. The caller holds the list's mutex for owns().
   bool enter(DownloadState state);
-  bool owns(const PackageJob* listed) const {
-    return listed != nullptr && !stopped();
-  }
+  bool owns(const PackageJob* listed) const { return listed != nullptr && !stopped(); }
   StopSignal stop() const { return job_.stop->load(); }
   bool stopped() const { return stop() != StopSignal::keep_going; }
 
@@ -128,7 +126,7 @@ JobOutcome PackageRun::run() {
     if (job_.paid) {
       // A paid package is run only while the account may still download it.
       auto grant = cloud::authorize_download(board_.config.download_client, request,
-                                              [this] { return stopped(); });
+                                             [this] { return stopped(); });
       if (!grant) return outcome_of(grant.error());
       if (auto refused = check_grant(*grant)) return *refused;
     }

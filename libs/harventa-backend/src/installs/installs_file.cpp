@@ -46,7 +46,8 @@ std::expected<std::map<std::string, std::string>, InstallsFileError> parse_insta
   // A product id given twice keeps its later version.
   auto document = core::read_json_strict(text, [](int, std::string_view) { return true; });
   if (!document)
-    return std::unexpected(InstallsFileError::invalid_json(core::describe_json_error(document.error())));
+    return std::unexpected(
+        InstallsFileError::invalid_json(core::describe_json_error(document.error())));
   if (!document->is_object()) return std::unexpected(InstallsFileError::not_an_object());
   std::map<std::string, std::string> entries;
   for (const auto& [product_id, version] : document->items()) {
@@ -100,13 +101,14 @@ void InstallsFile::record(const std::string& product_id, const core::SemanticVer
 
 void InstallsFile::keep_written() {
   std::lock_guard lock(mutex_);
-  if (!written_ || core::file_stamp(path_) != written_) write();
+  if (!written_ || !core::is_still_written(path_, *written_)) write();
 }
 
 void InstallsFile::write() {
   if (!writable_) return;
-  if (core::write_file_replacing(path_, encode_installs_file(installs_))) {
-    written_ = core::file_stamp(path_);
+  std::string text = encode_installs_file(installs_);
+  if (core::write_file_replacing(path_, text)) {
+    written_ = core::written_file(path_, std::move(text));
   } else {
     written_.reset();
   }

@@ -69,8 +69,8 @@ class InstallsFile {
   void record(const std::string& product_id, const core::SemanticVersion& version);
 
   // Writes the file again unless it is the one written last: a missing file,
-  // one replaced or changed since (identity, size or modification time), and
-  // a failed write are written again.
+  // one replaced or changed since (identity, size, modification time or
+  // content), and a failed write are written again.
   void keep_written();
 
  private:
@@ -80,8 +80,8 @@ class InstallsFile {
   const std::filesystem::path path_;
   std::mutex mutex_;  // guards what follows
   InstalledVersions installs_;
-  std::optional<core::FileStamp> written_;  // the file as written last
-  bool writable_ = true;                    // false when a damaged file could not be moved aside
+  std::optional<core::WrittenFile> written_;  // the file as written last
+  bool writable_ = true;                      // false when a damaged file could not be moved aside
 };
 
 }  // namespace harventa::backend

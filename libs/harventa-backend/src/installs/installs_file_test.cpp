@@ -62,6 +62,12 @@ TEST(InstallsFile, LoadsStrictVersionsOnlyAndWritesWhenItsContentOrTheFileChange
   file.keep_written();
   EXPECT_EQ(core::file_stamp(path), written) << "the file as written is not written again";
 
+  // Edited in the second of the write, where file times have whole seconds.
+  harventa::test_support::edit_keeping_time(path, "{\n  \"good\": \"9.9.9\"");
+  EXPECT_EQ(core::file_stamp(path), written);
+  file.keep_written();
+  EXPECT_EQ(read_text_file(path), saved);
+
   std::filesystem::remove(path);
   file.keep_written();
   EXPECT_EQ(read_text_file(path), saved);

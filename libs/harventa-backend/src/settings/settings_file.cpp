@@ -76,12 +76,15 @@ std::expected<core::SettingsPatch, SettingsFileError> parse_settings_file(std::s
     return depth != 1 || std::ranges::find(kKeys, key) == kKeys.end();
   });
   if (!document)
-    return std::unexpected(SettingsFileError::invalid_json(core::describe_json_error(document.error())));
+    return std::unexpected(
+        SettingsFileError::invalid_json(core::describe_json_error(document.error())));
   if (auto refused = enumeration_not_by_name(*document)) {
     return std::unexpected(SettingsFileError::invalid_settings(std::move(*refused)));
   }
   auto patch = core::read_settings_patch(*document);
-  if (!patch) return std::unexpected(SettingsFileError::invalid_settings(core::describe_args_error(patch.error())));
+  if (!patch)
+    return std::unexpected(
+        SettingsFileError::invalid_settings(core::describe_args_error(patch.error())));
   return std::move(*patch);
 }
 

@@ -56,20 +56,13 @@ std::optional<pid_t> temporary_file_writer(std::string_view name) {
 
 bool is_running(pid_t process) { return ::kill(process, 0) == 0 || errno == EPERM; }
 
-std::expected<void, std::error_code> write_new_file_synced(const std::filesystem::path& path,
-                                                           std::string_view bytes,
-                                                           std::filesystem::perms mode) {
-  UniqueFd file(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<unsigned>(mode)));
-  if (file.get() < 0) return std::unexpected(last_system_error());
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return std::unexpected(last_system_error());
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (::fsync(file.get()) != 0) return std::unexpected(last_system_error());
-  if (std::error_code error = file.close()) return std::unexpected(error);
   return {};
 }
 
@@ -115,30 +108,75 @@ std::expected<void, std::filesystem::filesystem_error> create_private_folders(
   return {};
 }
 
-std::expected<void, std::error_code> write_file_replacing(const std::filesystem::path& path,
-                                                          std::string_view bytes,
-                                                          std::filesystem::perms mode) {
-  std::error_code error;
+std::expected<FileReplacement, std::error_code> FileReplacement::prepare(
+    const std::filesystem::path& path, std::size_t reserve, std::filesystem::perms mode) {
   if (path.has_parent_path()) {
     if (auto made = create_private_folders(path.parent_path()); !made) {
       return std::unexpected(made.error().code());
     }
   }
-  const std::filesystem::path temporary = unique_temporary_path(path);
-  if (auto written = write_new_file_synced(temporary, bytes, mode); !written) {
-    error = written.error();
+  std::filesystem::path temporary = unique_temporary_path(path);
+  UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                       static_cast<unsigned>(mode)));
+  if (file.get() < 0) return std::unexpected(last_system_error());
+  FileReplacement replacement(path, std::move(temporary), std::move(file));
+  if (reserve > 0) {
+    if (auto reserved = write_all(replacement.file_.get(), std::string(reserve, '\0')); !reserved) {
+      return std::unexpected(reserved.error());
+    }
   }
-  if (!error) std::filesystem::rename(temporary, path, error);
+  return replacement;
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : path_(std::move(other.path_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      file_(std::move(other.file_)) {}
+
+FileReplacement::~FileReplacement() { discard(); }
+
+void FileReplacement::discard() {
+  if (temporary_.empty()) return;
+  (void)file_.close();
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+  temporary_.clear();
+}
+
+std::expected<void, std::error_code> FileReplacement::commit(std::string_view bytes) {
+  if (temporary_.empty())
+    return std::unexpected(std::make_error_code(std::errc::bad_file_descriptor));
+  std::error_code error;
+  // Written over the reserve, whose blocks the content then takes; the rest
+  // of the reserve is cut off.
+  if (::lseek(file_.get(), 0, SEEK_SET) != 0) error = last_system_error();
+  if (!error) {
+    if (auto written = write_all(file_.get(), bytes); !written) error = written.error();
+  }
+  if (!error && ::ftruncate(file_.get(), static_cast<off_t>(bytes.size())) != 0) {
+    error = last_system_error();
+  }
+  if (!error && ::fsync(file_.get()) != 0) error = last_system_error();
+  if (!error) error = file_.close();
+  if (!error) std::filesystem::rename(temporary_, path_, error);
   if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    discard();
     return std::unexpected(error);
   }
+  temporary_.clear();
   // Makes the rename itself durable; the new content is in place either way.
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
   UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd.get() >= 0) ::fsync(folder_fd.get());
   return {};
+}
+
+std::expected<void, std::error_code> write_file_replacing(const std::filesystem::path& path,
+                                                          std::string_view bytes,
+                                                          std::filesystem::perms mode) {
+  auto replacement = FileReplacement::prepare(path, 0, mode);
+  if (!replacement) return std::unexpected(replacement.error());
+  return replacement->commit(bytes);
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
@@ -149,6 +187,18 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
                    .size = static_cast<std::uint64_t>(info.st_size),
                    .modified_seconds = info.st_mtim.tv_sec,
                    .modified_nanoseconds = info.st_mtim.tv_nsec};
+}
+
+std::optional<WrittenFile> written_file(const std::filesystem::path& path, std::string bytes) {
+  auto stamp = file_stamp(path);
+  if (!stamp) return std::nullopt;
+  return WrittenFile{*stamp, std::move(bytes)};
+}
+
+bool is_still_written(const std::filesystem::path& path, const WrittenFile& written) {
+  if (file_stamp(path) != written.stamp) return false;
+  auto bytes = read_file_limited(path, written.bytes.size());
+  return bytes && *bytes == written.bytes;
 }
 
 void remove_stale_temporary_files(const std::filesystem::path& folder) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <harventa/testing/processes.hpp>
+#include <harventa/testing/small_file_system.hpp>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,55 @@ TEST(FileStamp, ChangesWithTheFilesIdentitySizeOrModificationTime) {
   const auto touched = file_stamp(path);
   std::filesystem::resize_file(path, 1);
   EXPECT_NE(file_stamp(path)->size, touched->size);
+}
+
+TEST(WrittenFile, AnEditThatKeepsTheStampIsSeenByItsContent) {
+  TempFolder folder;
+  auto path = folder.path() / "installs.json";
+  ASSERT_TRUE(write_file_replacing(path, R"({"a": "1.0.0"})"));
+  const auto written = written_file(path, R"({"a": "1.0.0"})");
+  ASSERT_TRUE(written);
+  EXPECT_TRUE(is_still_written(path, *written));
+
+  harventa::test_support::edit_keeping_time(path, R"({"a": "2)");
+  EXPECT_EQ(file_stamp(path), written->stamp);
+  EXPECT_FALSE(is_still_written(path, *written)) << "edited in place, same size and time";
+
+  ASSERT_TRUE(write_file_replacing(path, R"({"a": "1.0.0"})"));
+  EXPECT_FALSE(is_still_written(path, *written)) << "replaced by another file";
+  std::filesystem::remove(path);
+  EXPECT_FALSE(is_still_written(path, *written)) << "removed";
+}
+
+TEST(FileReplacement, ReservesItsRoomBeforeTheContentIsKnown) {
+  TempFolder folder;
+  auto path = folder.path() / "account.bin";
+  ASSERT_TRUE(write_file_replacing(path, "old"));
+  {
+    auto dropped = FileReplacement::prepare(path, 4096);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(entries_in(folder.path()), 2);
+  }
+  EXPECT_EQ(entries_in(folder.path()), 1) << "a dropped replacement leaves nothing";
+
+  auto prepared = FileReplacement::prepare(path, 4096, kPrivateFileMode);
+  ASSERT_TRUE(prepared);
+  ASSERT_TRUE(prepared->commit("new"));
+  EXPECT_EQ(test_support::read_text_file(path), "new") << "the reserve is cut off";
+  EXPECT_EQ(entries_in(folder.path()), 1);
+  EXPECT_FALSE(prepared->commit("again"));
+
+  // A folder without room fails the preparation, not the commit.
+  {
+    const harventa::test_support::FileSizeLimit full(1024);
+    EXPECT_EQ(FileReplacement::prepare(path, 4096).error(), std::errc::file_too_large);
+    auto small = FileReplacement::prepare(path, 512);
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->commit("fits"));
+  }
+  EXPECT_EQ(test_support::read_text_file(path), "fits");
+  EXPECT_EQ(FileReplacement::prepare(path / "child", 4096).error(), std::errc::not_a_directory);
+  EXPECT_EQ(entries_in(folder.path()), 1);
 }
 
 TEST(WriteFileReplacing, TheNewFileTakesTheGivenModeWhateverTheOldOneHad) {

@@ -34,9 +34,21 @@ struct AccountFileError {
 // Which step failed.
 std::string describe_account_file_error(const AccountFileError& error);
 
+// The record of the account file and the protected bytes that hold it.
+struct AccountFileContent {
+  Stored stored;
+  std::string protected_bytes;
+};
+
 // Reads, unprotects and reads as `Stored`.
+std::expected<AccountFileContent, AccountFileError> read_account_file_content(
+    const std::filesystem::path& path, const core::SecretProtector& protector);
 std::expected<Stored, AccountFileError> read_account_file(const std::filesystem::path& path,
                                                           const core::SecretProtector& protector);
+
+// The account file's bytes for the record's JSON.
+std::expected<std::string, AccountFileError> protect_account_record(
+    const core::SecretProtector& protector, std::string_view stored_json);
 
 // Protects the record's JSON and replaces the file with it (mode 0600).
 std::expected<void, AccountFileError> write_account_file(const std::filesystem::path& path,

@@ -17,6 +17,7 @@
 #include "harventa/cloud/library_records.hpp"
 #include "harventa/cloud/session_error.hpp"
 #include "harventa/cloud/token_request.hpp"
+#include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/platform/secret_protector.hpp"
 #include "harventa/core/platform/url_opener.hpp"
 
@@ -73,7 +74,14 @@ class AccountStore final : public AccountService, public TokenSource {
 
   std::uint64_t now() const;
   std::expected<TokenSet, SessionError> browser_tokens();
-  std::expected<void, SessionError> save_account_file(const TokenSet& tokens);
+  // A replacement of the account file, made before the tokens it will hold
+  // exist: LocalStorage when the data folder cannot take it.
+  std::expected<core::FileReplacement, SessionError> prepare_account_file() const;
+  std::expected<void, SessionError> save_account_file(const TokenSet& tokens,
+                                                      core::FileReplacement replacement);
+  // Writes the session's account file again unless it is the one written or
+  // read last (a missing, replaced or changed file, or a failed save).
+  void keep_account_file_locked(const TokenSet& tokens);
   // NotSignedIn or SessionExpired, for a session without tokens.
   SessionError no_session_error_locked() const;
   void expire_locked();
@@ -89,6 +97,9 @@ class AccountStore final : public AccountService, public TokenSource {
 
   std::mutex session_lock_;
   SessionState session_;
+  // The account file holding the session's tokens as written or read last;
+  // none when they are not saved.
+  std::optional<core::WrittenFile> written_;
   std::mutex sign_in_lock_;
 };
 

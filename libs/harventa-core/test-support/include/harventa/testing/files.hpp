@@ -42,6 +42,17 @@ inline void write_text_file(const std::filesystem::path& path, std::string_view 
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// Writes `text` over the start of the file in place and gives the file back
+// its modification time: an edit that keeps the file's identity, and its size
+// and time when `text` does not reach past its end. So looks an edit in the
+// second of the last write where file times have whole seconds.
+inline void edit_keeping_time(const std::filesystem::path& path, std::string_view text) {
+  const auto modified = std::filesystem::last_write_time(path);
+  std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::filesystem::last_write_time(path, modified);
+}
+
 inline std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
