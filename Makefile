@@ -39,26 +39,32 @@ CLANG_FORMAT := clang-format-14
 check-format: bootstrap
 	git ls-files -z '*.cpp' '*.hpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run --Werror
 
+# Each stage of make test leaves a JUnit report in test-results/, whose skipped
+# tests the run names at its end (scripts/skipped-tests.mjs).
+RESULTS := test-results
 test-native: build
-	ctest --preset $(PRESET)
+	ctest --preset $(PRESET) --output-junit $(CURDIR)/$(BUILD_DIR)/$(RESULTS)/native.xml
 
 # The Windows platform services, cross-built with mingw-w64 and run under
 # wine64 in a throw-away prefix of build/windows (scripts/wine-run).
 test-windows: bootstrap
 	cmake --preset windows
 	cmake --build --preset windows
-	ctest --preset windows
+	ctest --preset windows --output-junit $(CURDIR)/build/windows/$(RESULTS)/native.xml
 
 test-web: bootstrap
 	npm run typecheck
 	npm run lint
-	npm run test:web
+	npm run test:web -- --reporter=default --reporter=junit --outputFile.junit=build/$(RESULTS)/web.xml
 
 # The launcher in its real web view, driven through WebKitWebDriver under Xvfb.
 test-e2e: build
 	scripts/test-e2e $(BUILD_DIR)
 
 test: check-layers check-format test-native test-windows test-web test-e2e
+	@node scripts/skipped-tests.mjs native=$(BUILD_DIR)/$(RESULTS)/native.xml \
+	  windows=build/windows/$(RESULTS)/native.xml web=build/$(RESULTS)/web.xml \
+	  end-to-end=$(BUILD_DIR)/$(RESULTS)/e2e.xml
 
 # The launcher against the dev service on 127.0.0.1 (scripts/run-launcher), the
 # build's steps counted on one line (scripts/quietly). It ends with make, also

@@ -18,12 +18,13 @@ stop_session_services() {
   session_service_pids=()
 }
 
-# wait_until PID LOG WHAT COMMAND...: waits up to 10 s for COMMAND to succeed
+# wait_until PID LOG WHAT COMMAND...: waits up to 60 s (a loaded machine starts
+# services slowly) for COMMAND to succeed
 # while PID runs; shows LOG when PID ends first.
 wait_until() {
   local pid=$1 log=$2 what=$3
   shift 3
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     "$@" && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       cat "$log" >&2

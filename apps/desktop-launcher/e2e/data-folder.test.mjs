@@ -13,12 +13,25 @@ import { commandRecord, launchAttached, launcherBinary, startDevService, until, 
 
 const IDENTIFIER = "com.harventa.desktop";
 
+// How `unshare` gives the launcher a mount namespace of its own: inside a user namespace
+// that maps this user to root, which needs no privilege, else a mount namespace alone.
+const NAMESPACES = [["--map-root-user", "--mount"], ["--mount"]];
+let namespace = NAMESPACES[0];
+
 /** Why this process cannot mount file systems in a namespace of its own, or nothing. */
 function cannotMount(folder) {
-  const tried = spawnSync("unshare", ["--mount", "--", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder], {
-    encoding: "utf8",
-  });
-  return tried.status === 0 ? undefined : `cannot mount here: ${tried.stderr.trim() || tried.error}`;
+  const reasons = [];
+  for (const options of NAMESPACES) {
+    const tried = spawnSync("unshare", [...options, "--", "mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder], {
+      encoding: "utf8",
+    });
+    if (tried.status === 0) {
+      namespace = options;
+      return undefined;
+    }
+    reasons.push(`unshare ${options.join(" ")}: ${tried.stderr.trim() || tried.error}`);
+  }
+  return `cannot mount here: ${reasons.join("; ")}`;
 }
 
 /**
@@ -27,7 +40,7 @@ function cannotMount(folder) {
  * or its exit status; with what it wrote to its standard error. `started` is given the process.
  */
 async function start(base, mounts = "true", { started } = {}) {
-  const child = spawn("unshare", ["--mount", "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
+  const child = spawn("unshare", [...namespace, "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
     env: {
       ...process.env,
       XDG_DATA_HOME: join(base, "data"),
@@ -164,7 +177,7 @@ describe("a data folder that cannot be written", () => {
     const readOnly = [
       `mount -t tmpfs -o size=1m,mode=700 tmpfs ${locked}`,
       `mkdir -p -m 700 ${folders.join(" ")}`,
-      `mount -o remount,ro ${locked}`,
+      `mount -o remount,bind,ro ${locked}`,
     ].join(" && ");
     const stopped = await start(locked, readOnly);
     assert.equal(stopped.status, 101, stopped.stderr);

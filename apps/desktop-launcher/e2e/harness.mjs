@@ -78,6 +78,34 @@ async function readText(path) {
   }
 }
 
+/** The wrapper that WebKitWebDriver starts in place of a program: it leaves the program's pid and exit status in a folder. */
+const recordedRun = join(here, "run-recorded.sh");
+
+/**
+ * The session of `remote` (whose browser is `recordedRun` with the folder `runDir`), or a
+ * failure as soon as the program ends before WebKitWebDriver could drive it: the driver
+ * waits for such a browser for good, and the request would only time out (UND_ERR_HEADERS_TIMEOUT).
+ */
+export async function unlessEndedFirst(remote, runDir, output = () => "") {
+  let settled = false;
+  remote.then(
+    () => (settled = true),
+    () => (settled = true),
+  );
+  const ended = async () => {
+    while (!settled) {
+      const status = await readText(join(runDir, "exit-status"));
+      if (status !== undefined && !settled) {
+        remote.then((browser) => browser.deleteSession()).catch(() => {});
+        throw new Error(`the program ended (status ${status}) before WebDriver could drive it${output()}`);
+      }
+      await sleep(100);
+    }
+    return remote;
+  };
+  return Promise.race([remote, ended()]);
+}
+
 function isRunning(pid) {
   try {
     process.kill(pid, 0);
@@ -113,21 +141,24 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
   const runDir = await mkdtemp(join(tmpdir(), "hvt-e2e-run-"));
   let browser;
   try {
-    browser = await remote({
-      hostname: "127.0.0.1",
-      port: driver.port,
-      logLevel: "warn",
-      connectionRetryCount: 0,
-      // A loaded machine paints slowly; waits end as soon as the page is there.
-      waitforTimeout: 15_000,
-      capabilities: {
-        "wdio:enforceWebDriverClassic": true,
-        "webkitgtk:browserOptions": {
-          binary: join(here, "run-recorded.sh"),
-          args: [runDir, binary, automationSwitch, ...args],
+    browser = await unlessEndedFirst(
+      remote({
+        hostname: "127.0.0.1",
+        port: driver.port,
+        logLevel: "warn",
+        connectionRetryCount: 0,
+        // A loaded machine paints slowly; waits end as soon as the page is there.
+        waitforTimeout: 15_000,
+        capabilities: {
+          "wdio:enforceWebDriverClassic": true,
+          "webkitgtk:browserOptions": {
+            binary: recordedRun,
+            args: [runDir, binary, automationSwitch, ...args],
+          },
         },
-      },
-    });
+      }),
+      runDir,
+    );
     const pid = Number(await until("the launcher's pid", () => readText(join(runDir, "pid"))));
     return {
       browser,

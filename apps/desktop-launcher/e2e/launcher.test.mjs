@@ -331,8 +331,17 @@ describe("the launcher in its web view", () => {
       timeout: 5_000,
     });
     await browser.setWindowSize(640, 480);
-    await sleep(500);
-    const inner = await browser.execute(() => [window.innerWidth, window.innerHeight]);
+    // However slow the resize, it ends at the smallest size.
+    let inner;
+    await browser
+      .waitUntil(
+        async () => {
+          inner = await browser.execute(() => [window.innerWidth, window.innerHeight]);
+          return inner[0] !== 1000 || inner[1] !== 700;
+        },
+        { timeout: 15_000 },
+      )
+      .catch(() => {});
     assert.deepEqual(inner, [960, 600]);
   });
 

@@ -15,7 +15,7 @@ import { basename, join } from "node:path";
 import { describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { remote } from "webdriverio";
-import { commandRecord, freePort, until } from "./harness.mjs";
+import { commandRecord, freePort, unlessEndedFirst, until } from "./harness.mjs";
 
 const buildDir = process.env.HVT_BUILD_DIR;
 const repository = new URL("../../../", import.meta.url).pathname;
@@ -224,18 +224,26 @@ async function startDriverWith(env) {
   return driver;
 }
 
-/** A WebDriver session on the launcher of a local run (run-launcher as the browser). */
-function runSession(driver) {
-  return remote({
+/**
+ * A WebDriver session on the launcher of a local run: run-launcher as the browser, through a
+ * wrapper in `recordDir` that leaves its exit status there and hands it the wrapper's end (the
+ * driver kills its browser outright); a run that ends first fails it with the run's output.
+ */
+async function runSession(driver, recordDir) {
+  const wrapper = join(recordDir, "run");
+  await writeFile(wrapper, `#!/bin/sh\nsetpriv --pdeathsig KILL -- "$@"\necho $? >"$(dirname "$0")/exit-status"\n`);
+  await chmod(wrapper, 0o755);
+  const session = remote({
     hostname: "127.0.0.1",
     port: driver.port,
     logLevel: "warn",
     connectionRetryCount: 0,
     capabilities: {
       "wdio:enforceWebDriverClassic": true,
-      "webkitgtk:browserOptions": { binary: runLauncher, args: [buildDir, "--automation"] },
+      "webkitgtk:browserOptions": { binary: wrapper, args: [runLauncher, buildDir, "--automation"] },
     },
   });
+  return unlessEndedFirst(session, recordDir, () => `:\n${driver.output}`);
 }
 
 describe("a local run on a machine with no browser", () => {
@@ -256,6 +264,12 @@ describe("a local run on a machine with no browser", () => {
       HVT_RUN_TEST: tag.split("=")[1],
     };
     const driver = await startDriverWith(env);
+    // Each session's run leaves its exit status in a folder of its own.
+    const records = [];
+    const newSession = async () => {
+      records.push(await mkdtemp(join(tmpdir(), "hvt-run-record-")));
+      return runSession(driver, records.at(-1));
+    };
     let browser;
     // The run ends as by Ctrl+C, its pid taken from its lock, unless closing the
     // session's window has ended it already.
@@ -277,7 +291,7 @@ describe("a local run on a machine with no browser", () => {
       }).catch((error) => assert.fail(`${error.message}: ${left} left`));
     };
     try {
-      browser = await runSession(driver);
+      browser = await newSession();
       assert.equal((await commandRecord(browser, "get_session")).state, "signed_out");
       const signingIn = commandRecord(browser, "sign_in");
       signingIn.catch(() => {}); // awaited below
@@ -301,7 +315,7 @@ describe("a local run on a machine with no browser", () => {
       await endSession();
 
       // The service refreshes the kept session: the library comes with the new token.
-      browser = await runSession(driver);
+      browser = await newSession();
       const library = await commandRecord(browser, "get_library");
       assert.ok(library.items.some((item) => item.card.product_id === "demo-faro-eq"), JSON.stringify(library));
       assert.equal((await commandRecord(browser, "get_session")).state, "signed_in");
@@ -311,7 +325,7 @@ describe("a local run on a machine with no browser", () => {
       await endSession().catch(() => {});
       driver.child.kill("SIGTERM");
       await driver.ended;
-      await rm(home, { recursive: true, force: true });
+      for (const folder of [home, ...records]) await rm(folder, { recursive: true, force: true });
     }
   });
 });

@@ -146,45 +146,54 @@ TEST_F(CommandLayer, WithoutTheBackendStateEveryBodyRefusesWithTheShellsText) {
             R"("state not managed for field `backend` on command `get_settings`")");
 }
 
-TEST_F(CommandLayer, TheLatencyIsSleptWithoutHoldingTheBackendLock) {
-  set_latency(400);
-  auto sleeping = start("get_settings", "{}");
-  std::this_thread::sleep_for(50ms);
-  const auto asked = Clock::now();
-  EXPECT_TRUE(backend->with_backend([](backend::LauncherBackend&) { return true; }));
-  EXPECT_LT(Clock::now() - asked, 100ms) << "the lock was held during the sleep";
-  EXPECT_FALSE(sleeping->answered());
-  EXPECT_TRUE(std::holds_alternative<InvokeResolved>(sleeping->wait()));
+// An operation that throws while it holds the backend lock.
+Outcome poison_the_lock(BackendState& backend) {
+  return run_locked(
+      backend, [](backend::LauncherBackend&) -> Outcome { throw std::runtime_error("broken"); });
 }
 
+TEST_F(CommandLayer, TheLatencyIsSleptWithoutHoldingTheBackendLock) {
+  set_latency(2000);
+  auto sleeping = start("get_settings", "{}");
+  std::this_thread::sleep_for(50ms);  // so that it sleeps
+  // The lock is free during the sleep: the operation that poisons it comes
+  // first, and the call finds the lock poisoned after its sleep.
+  EXPECT_EQ(poison_the_lock(*backend),
+            std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
+  EXPECT_EQ(std::get<InvokeRejected>(sleeping->wait()).json, kInternal)
+      << "the lock was held during the sleep";
+}
+
+// The latencies used below leave a wide margin for a slow machine: an answer
+// that must not wait for a sleep comes long before half of it.
+constexpr auto kLatency = 2000ms;
+
 TEST_F(CommandLayer, OverlappingCallsSleepSideBySide) {
-  set_latency(400);
+  set_latency(static_cast<int>(kLatency.count()));
   const auto first_started = Clock::now();
   auto first = start("get_settings", "{}");
-  std::this_thread::sleep_for(200ms);
-  const auto second_started = Clock::now();
   auto second = start("list_downloads", "[]");
-  EXPECT_GE(first->answered_at() - first_started, 400ms);
-  const auto second_took = second->answered_at() - second_started;
-  EXPECT_GE(second_took, 400ms);
-  EXPECT_LT(second_took, 700ms) << "the second call waited for the first";
+  EXPECT_GE(first->answered_at() - first_started, kLatency);
+  EXPECT_GE(second->answered_at() - first_started, kLatency);
+  EXPECT_LT(second->answered_at() - first->answered_at(), kLatency / 2)
+      << "the second call waited for the first";
 }
 
 TEST_F(CommandLayer, AChangeOfLatencyIsSleptFromTheNextCallOn) {
-  const Called change = call("update_dev_state", R"({"args":{"latency_ms":300}})");
-  EXPECT_LT(change.took, 250ms);
-  EXPECT_GE(call("get_settings").took, 300ms);
+  const Called change = call("update_dev_state",
+                             R"({"args":{"latency_ms":)" + std::to_string(kLatency.count()) + "}}");
+  EXPECT_LT(change.took, kLatency / 2);
+  EXPECT_GE(call("get_settings").took, kLatency);
 }
 
 TEST_F(CommandLayer, AnOperationThatThrowsPoisonsTheLockForItselfAndEveryLaterCall) {
-  set_latency(2000);
-  const Outcome failed = run_locked(
-      *backend, [](backend::LauncherBackend&) -> Outcome { throw std::runtime_error("broken"); });
-  EXPECT_EQ(failed, std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
+  set_latency(static_cast<int>(kLatency.count()));
+  EXPECT_EQ(poison_the_lock(*backend),
+            std::unexpected(core::ipc_error(core::IpcErrorCode::internal)));
 
   const Called later = call("get_settings");
   EXPECT_EQ(later.json, kInternal);
-  EXPECT_LT(later.took, 500ms) << "a poisoned lock counts the latency as zero";
+  EXPECT_LT(later.took, kLatency / 2) << "a poisoned lock counts the latency as zero";
   EXPECT_EQ(call("update_dev_state", R"({"args":{"latency_ms":0}})").json, kInternal);
 }
 

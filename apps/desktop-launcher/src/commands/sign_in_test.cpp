@@ -80,9 +80,13 @@ constexpr const char* kOffline = R"({"code":"offline","issues":[],"retryable":tr
 TEST_F(WithAccountStore, ABrowserSignInThatFailsIsAnsweredAtOnceWithoutTheBackend) {
   set_latency(2000);
   site.set_authorize_outcome(AuthorizeOutcome::Deny);
-  const Called denied = call("sign_in");
-  EXPECT_EQ(denied.json, kNotSignedIn);
-  EXPECT_LT(denied.took, 1500ms) << "no latency before the answer";
+  {
+    // Neither the latency nor the backend: the answer comes while the lock is held.
+    HeldBackendLock held(*backend);
+    auto denied = start("sign_in", "{}");
+    ASSERT_TRUE(denied->arrives()) << "the sign-in waited for the backend lock";
+    EXPECT_EQ(std::get<InvokeRejected>(denied->wait()).json, kNotSignedIn);
+  }
   EXPECT_EQ(browser->opened().size(), 1u);
   const auto session =
       backend->with_backend([](backend::LauncherBackend& b) { return b.get_session(); });
@@ -144,28 +148,51 @@ TEST_F(WithAccountStore, TakenPortsAndASecondSignInAreConflicts) {
 TEST_F(WithAccountStore, LinksBothRulesAcceptAreOpenedInTheBrowserWithoutLatency) {
   set_latency(5000);
   const std::string url = "https://www.harventa.example/prodotti/velluto?tab=versioni#note";
-  const Called opened = call("open_external_link", R"({"args":{"url":")" + url + R"("}})");
-  EXPECT_EQ(opened.json, R"({"url":")" + url + R"(","opened":true,"simulated":false})");
-  EXPECT_LT(opened.took, 1000ms);
+  // Neither the latency nor the backend: the answer comes while the lock is held.
+  HeldBackendLock held(*backend);
+  auto opened = start("open_external_link", R"({"args":{"url":")" + url + R"("}})");
+  ASSERT_TRUE(opened->arrives()) << "the link waited for the backend lock";
+  EXPECT_EQ(std::get<InvokeResolved>(opened->wait()).json,
+            R"({"url":")" + url + R"(","opened":true,"simulated":false})");
   EXPECT_EQ(links->opened(), std::vector<std::string>{url});
 }
 
-// The link does not queue behind calls sleeping their latency, even when they
-// take every thread of the blocking pool: it is answered before any of them.
+// The link does not queue behind other calls, even when they hold every
+// worker while they wait for the backend lock.
+TEST_F(WithAccountStore, ALinkOpensWhileEveryWorkerWaitsForTheBackendLock) {
+  std::vector<std::shared_ptr<CallAnswer>> waiting;
+  bool opened = false;
+  {
+    HeldBackendLock held(*backend);
+    for (std::size_t i = 0; i < 2 * runtime.worker_count(); ++i) {
+      waiting.push_back(start("get_settings", "{}"));
+    }
+    auto link = start("open_external_link", R"({"args":["https://www.harventa.example/"]})");
+    opened = link->arrives() && std::holds_alternative<InvokeResolved>(link->wait());
+  }
+  EXPECT_TRUE(opened) << "the link queued behind calls waiting for the backend";
+  for (const auto& answer : waiting) {
+    EXPECT_TRUE(std::holds_alternative<InvokeResolved>(answer->wait()));
+  }
+}
+
+// Nor behind calls sleeping their latency, even when they take every thread
+// of the blocking pool: it is answered before any of them.
 TEST_F(WithAccountStore, ALinkOpensWhileTheBlockingPoolIsFullOfLatencySleeps) {
   set_latency(2000);
   std::vector<std::shared_ptr<CallAnswer>> sleeping;
   for (std::size_t i = 0; i < TaskRuntime::kMaxBlockingThreads + 100; ++i) {
     sleeping.push_back(start("get_settings", "{}"));
   }
-  const Called opened = call("open_external_link", R"({"args":["https://www.harventa.example/"]})");
-  const auto answered = std::count_if(sleeping.begin(), sleeping.end(),
-                                      [](const auto& answer) { return answer->answered(); });
-  EXPECT_TRUE(opened.resolved) << opened.json;
-  EXPECT_EQ(answered, 0) << "the link waited for sleeping calls";
+  auto link = start("open_external_link", R"({"args":["https://www.harventa.example/"]})");
+  EXPECT_TRUE(std::holds_alternative<InvokeResolved>(link->wait()));
+  const auto opened_at = link->answered_at();
+  std::size_t before_the_link = 0;
   for (const auto& answer : sleeping) {
     EXPECT_TRUE(std::holds_alternative<InvokeResolved>(answer->wait()));
+    if (answer->answered_at() <= opened_at) ++before_the_link;
   }
+  EXPECT_EQ(before_the_link, 0u) << "the link waited for sleeping calls";
 }
 
 TEST_F(WithAccountStore, AnyOtherAddressIsNotAllowedAndNeverReachesTheBrowser) {

@@ -24,8 +24,15 @@ bool dispatch_command(AppHandle& app, InvokeCall& call) {
   }
   const CommandBody body = command_body(call.command);
   if (body == nullptr) return false;
-  app.runtime().spawn(
-      [&app, body, call = std::move(call)]() mutable { body(app, std::move(call)); });
+  // A link opens without queueing behind the other commands' tasks, which may
+  // hold every worker while they wait for the backend.
+  const bool without_queue = call.command == "open_external_link";
+  auto task = [&app, body, call = std::move(call)]() mutable { body(app, std::move(call)); };
+  if (without_queue) {
+    app.runtime().spawn_short_blocking(std::move(task));
+  } else {
+    app.runtime().spawn(std::move(task));
+  }
   return true;
 }
 

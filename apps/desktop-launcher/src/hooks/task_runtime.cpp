@@ -53,7 +53,17 @@ class TaskRuntime::BlockingPool {
       return;
     }
     ++threads_;
-    std::thread([this] { work(); }).detach();
+    try {
+      std::thread([this] { work(); }).detach();
+    } catch (...) {
+      // No thread: the count goes back, and the task too when no thread
+      // would ever take it.
+      --threads_;
+      if (threads_ == 0) {
+        queue_.pop_back();
+        throw;
+      }
+    }
   }
 
  private:

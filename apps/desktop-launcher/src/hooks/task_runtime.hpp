@@ -25,6 +25,9 @@ class TaskRuntime {
   TaskRuntime& operator=(const TaskRuntime&) = delete;
 
   void spawn(std::function<void()> task);
+  // Both pools make a thread for a task that finds none idle, up to their
+  // limit; when none can be made and the pool has no thread that would take
+  // the task later, they throw the thread's std::system_error.
   void spawn_blocking(std::function<void()> task);
   void spawn_short_blocking(std::function<void()> task);
 

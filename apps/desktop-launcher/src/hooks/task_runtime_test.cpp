@@ -1,11 +1,17 @@
 #include "hooks/task_runtime.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace harventa::app {
 namespace {
@@ -65,6 +71,77 @@ TEST(TaskRuntime, ATaskThatThrowsLeavesItsThreadWorking) {
   for (int i = 0; i < 4; ++i) runtime.spawn([&] { rendezvous.arrive(); });
   for (int i = 0; i < 4; ++i) runtime.spawn_blocking([&] { rendezvous.arrive(); });
   EXPECT_TRUE(rendezvous.all_met());
+}
+
+// While it lives, every thread started asks for a stack larger than the
+// address space, so that none can be made.
+class NoNewThreads {
+ public:
+  NoNewThreads() {
+    pthread_getattr_default_np(&saved_);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, std::size_t{1} << 48);
+    EXPECT_EQ(pthread_setattr_default_np(&huge), 0);
+    pthread_attr_destroy(&huge);
+  }
+  ~NoNewThreads() {
+    pthread_setattr_default_np(&saved_);
+    pthread_attr_destroy(&saved_);
+  }
+  NoNewThreads(const NoNewThreads&) = delete;
+  NoNewThreads& operator=(const NoNewThreads&) = delete;
+
+ private:
+  pthread_attr_t saved_;
+};
+
+// Whether the runtime's end, waiting for its threads, comes (within a time
+// far beyond what it takes).
+bool ends(std::unique_ptr<TaskRuntime> runtime) {
+  std::promise<void> ended;
+  auto done = ended.get_future();
+  std::thread([runtime = std::move(runtime), ended = std::move(ended)]() mutable {
+    runtime.reset();
+    ended.set_value();
+  }).detach();
+  return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+TEST(TaskRuntime, ATaskNoThreadCanTakeIsRefusedAndThePoolsStillWorkAndEnd) {
+  auto runtime = std::make_unique<TaskRuntime>(4);
+  std::atomic<int> refused_ran = 0;
+  {
+    NoNewThreads none;
+    EXPECT_THROW(runtime->spawn_blocking([&] { ++refused_ran; }), std::system_error);
+    EXPECT_THROW(runtime->spawn_short_blocking([&] { ++refused_ran; }), std::system_error);
+  }
+  Rendezvous rendezvous(2);
+  runtime->spawn_blocking([&] { rendezvous.arrive(); });
+  runtime->spawn_short_blocking([&] { rendezvous.arrive(); });
+  EXPECT_TRUE(rendezvous.all_met());
+  EXPECT_TRUE(ends(std::move(runtime))) << "the pools wait for threads that were never made";
+  EXPECT_EQ(refused_ran, 0);
+}
+
+TEST(TaskRuntime, ATaskNoNewThreadCanTakeWaitsForABusyOne) {
+  auto runtime = std::make_unique<TaskRuntime>(4);
+  std::promise<void> gate;
+  const std::shared_future<void> open = gate.get_future().share();
+  std::promise<void> busy;
+  runtime->spawn_blocking([&busy, open] {
+    busy.set_value();
+    open.wait();
+  });
+  busy.get_future().wait();
+  std::promise<void> ran;
+  {
+    NoNewThreads none;
+    EXPECT_NO_THROW(runtime->spawn_blocking([&ran] { ran.set_value(); }));
+  }
+  gate.set_value();
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(ends(std::move(runtime)));
 }
 
 }  // namespace

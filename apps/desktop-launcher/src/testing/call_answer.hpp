@@ -30,6 +30,11 @@ class OneAnswer {
     std::lock_guard lock(mutex_);
     return value_.has_value();
   }
+  // Whether the answer comes within 10 s.
+  bool arrives() {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return value_.has_value(); });
+  }
   // The answer; fails the test's expectations when none came within 10 s.
   Value wait() {
     std::unique_lock lock(mutex_);

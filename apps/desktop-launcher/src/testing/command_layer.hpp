@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "commands/backend_state.hpp"
 #include "commands/customer_state.hpp"
@@ -20,6 +22,39 @@ struct Called {
   bool resolved = false;
   std::string json;  // the record, the error payload or the shell's text as a JSON string
   std::chrono::steady_clock::duration took{};
+};
+
+// Holds the backend lock, as a long operation does, from its making until
+// `release` or its end.
+class HeldBackendLock {
+ public:
+  explicit HeldBackendLock(BackendState& backend)
+      : holder_([this, &backend] {
+          (void)backend.with_backend([this](backend::LauncherBackend&) {
+            held_.set_value();
+            released_.get_future().wait();
+            return true;
+          });
+        }) {
+    held_.get_future().wait();
+  }
+  ~HeldBackendLock() {
+    release();
+    holder_.join();
+  }
+  HeldBackendLock(const HeldBackendLock&) = delete;
+  HeldBackendLock& operator=(const HeldBackendLock&) = delete;
+
+  void release() {
+    if (!was_released_) released_.set_value();
+    was_released_ = true;
+  }
+
+ private:
+  std::promise<void> held_;
+  std::promise<void> released_;
+  bool was_released_ = false;
+  std::thread holder_;
 };
 
 // The demo configuration's backend (demo account, embedded data set,

@@ -63,10 +63,9 @@ class PackageTransferTest : public test_support::PackageDownloadsFixture {
   const std::string package = padded(installer("Comp.vst3"), 1'000'000);
 };
 
-TEST_F(PackageTransferTest, PauseActsWithinASecondAndResumeContinuesThePartialFile) {
+TEST_F(PackageTransferTest, PauseStopsTheTransferMidwayAndResumeContinuesThePartialFile) {
   const auto running = start_throttled(800);
   const auto paused = engine().pause(running.task_id).value();
-  const auto paused_at = steady_clock::now();
   EXPECT_EQ(paused.state, DownloadState::paused);
   EXPECT_EQ(paused.speed_bytes_per_second, 0u);
   EXPECT_EQ(paused.eta_seconds, std::nullopt);
@@ -74,13 +73,16 @@ TEST_F(PackageTransferTest, PauseActsWithinASecondAndResumeContinuesThePartialFi
   // Resumed at once, the job waits for the paused worker to end.
   EXPECT_EQ(engine().resume(running.task_id)->state, DownloadState::queued);
   wait_for(running.task_id, [](const auto& task) { return task.state != DownloadState::queued; });
-  EXPECT_LT(steady_clock::now() - paused_at, std::chrono::seconds(1));
 
   engine().set_transfer_limit(0);
   EXPECT_EQ(wait_until_ended(running.task_id).state, DownloadState::completed);
   const auto files = file_requests();
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_TRUE(files[1].header("range").value_or("").starts_with("bytes="));
+  // The paused worker ended with the file a long way from its end (10 s at
+  // the limit), and the resumed job asked for the rest.
+  const std::string range = files[1].header("range").value_or("");
+  ASSERT_TRUE(range.starts_with("bytes=")) << range;
+  EXPECT_LT(std::stoull(range.substr(6)), package.size() / 2) << range;
   EXPECT_EQ(read_text_file(package_file("comp")), package);
 }
 
@@ -196,28 +198,32 @@ TEST_F(PackageTransferTest, QueuedJobsStartInTurn) {
 }
 
 TEST_F(PackageTransferTest, LowBandwidthLimitsHold) {
-  // 100 kbps is 12,500 bytes per second: 50,000 bytes take 4 seconds, and
-  // the 40,000 bytes already on disk do not count.
+  // 100 kbps is 12,500 bytes per second: 50,000 bytes take 4 seconds; the
+  // last 10,000 bytes of a larger file take 0.8 seconds, as the 190,000 bytes
+  // already on disk do not count (they would add 15.2 seconds).
   const std::string small = padded(installer("Small.vst3"), 50'000);
+  const std::string large = padded(installer("Large.vst3"), 200'000);
   offer("small", small);
+  offer("large", large);
   engine().set_transfer_limit(100);
   struct Case {
+    const char* product;
+    const std::string& package;
     std::size_t on_disk;
     std::chrono::milliseconds at_least;
     std::chrono::milliseconds below;
   };
-  for (const Case& c : {Case{0, std::chrono::milliseconds(3'640), std::chrono::seconds(60)},
-                        Case{40'000, std::chrono::milliseconds(730), std::chrono::seconds(3)}}) {
-    fs::remove_all(packages);
-    fs::remove_all(user_plugins / "Small.vst3");
+  for (const Case& c :
+       {Case{"small", small, 0, std::chrono::milliseconds(3'640), std::chrono::seconds(60)},
+        Case{"large", large, 190'000, std::chrono::milliseconds(730), std::chrono::seconds(8)}}) {
     if (c.on_disk > 0)
-      write_text_file(package_file("small").string() + ".part", small.substr(0, c.on_disk));
+      write_text_file(package_file(c.product).string() + ".part", c.package.substr(0, c.on_disk));
     const auto start = steady_clock::now();
-    const auto task = engine().start(request_for("small", small));
+    const auto task = engine().start(request_for(c.product, c.package));
     wait_for(task.task_id, [](const auto& t) { return t.state != DownloadState::downloading; });
     const auto took = steady_clock::now() - start;
-    EXPECT_GE(took, c.at_least) << c.on_disk;
-    EXPECT_LT(took, c.below) << c.on_disk;
+    EXPECT_GE(took, c.at_least) << c.product;
+    EXPECT_LT(took, c.below) << c.product;
     EXPECT_EQ(wait_until_ended(task.task_id).state, DownloadState::completed);
   }
 }

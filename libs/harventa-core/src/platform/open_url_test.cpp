@@ -133,14 +133,20 @@ TEST_F(OpenUrl, CountsALingeringOpenerAsOpenedAndReapsItLater) {
   const LinuxPlatform platform(LinuxPlatformOptions{.opener_wait = std::chrono::milliseconds(300)});
   const auto opened = platform.open_url("https://harventa.example/");
   ASSERT_TRUE(opened.has_value()) << describe_platform_error(opened.error());
-  const auto pid = read_text_file(pid_file);
+  // On a slow machine the shell may not have written its pid yet.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::optional<std::string> pid;
+  while (!(pid = read_text_file(pid_file)).value_or("").ends_with('\n') &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   ASSERT_TRUE(pid.has_value());
   const auto proc = std::filesystem::path("/proc") / pid->substr(0, pid->find('\n'));
   ASSERT_TRUE(std::filesystem::exists(proc));
 
   test_support::write_text_file(go, "");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::filesystem::exists(proc) && std::chrono::steady_clock::now() < deadline) {
+  const auto reaped_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::filesystem::exists(proc) && std::chrono::steady_clock::now() < reaped_by) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_FALSE(std::filesystem::exists(proc))
