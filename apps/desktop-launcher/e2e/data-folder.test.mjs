@@ -111,6 +111,8 @@ describe("a data folder that cannot be written", () => {
       assert.deepEqual(warnings, [
         "[harventa] warning: the application data folder cannot be made private and is only read: " +
           `${folder}: Read-only file system`,
+        "[harventa] warning: the data folder cannot be written in this run, the sign-in is kept as stored: " +
+          `${folder}: Read-only file system`,
       ]);
       assert.equal(statSync(folder).mode & 0o777, 0o755);
     } finally {
