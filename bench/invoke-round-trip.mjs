@@ -50,10 +50,11 @@ function meanInPage(browser, command, args, count) {
  * Waits until the page paints steadily: `frames` animation frames in a row, each within
  * `gapMs` of the one before; gives the milliseconds waited. Without a GPU the page's first
  * frames come seconds after its load (WebKit's compositor first compiles its shaders in Mesa's
- * llvmpipe), and the frames that follow hold the page's main thread and the launcher's for
- * hundreds of milliseconds: calls timed then measure the start of the web view, not the bridge.
+ * llvmpipe), and for some seconds more WebKit paints the page in frames of 60-100 ms that hold
+ * the page's main thread (and the launcher's, which paints the window) for tens of
+ * milliseconds each: calls timed then measure the start of the web view, not the bridge.
  */
-function untilPaintingSteadily(browser, frames = 20, gapMs = 100) {
+function untilPaintingSteadily(browser, frames = 60, gapMs = 34) {
   return browser.execute(
     async (count, gap) => {
       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
