@@ -46,6 +46,32 @@ function meanInPage(browser, command, args, count) {
   );
 }
 
+/**
+ * Waits until the page paints steadily: `frames` animation frames in a row, each within
+ * `gapMs` of the one before; gives the milliseconds waited. Without a GPU the page's first
+ * frames come seconds after its load (WebKit's compositor first compiles its shaders in Mesa's
+ * llvmpipe), and for some seconds more WebKit paints the page in frames of 60-100 ms that hold
+ * the page's main thread (and the launcher's, which paints the window) for tens of
+ * milliseconds each: calls timed then measure the start of the web view, not the bridge.
+ */
+function untilPaintingSteadily(browser, frames = 60, gapMs = 34) {
+  return browser.execute(
+    async (count, gap) => {
+      const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+      const start = performance.now();
+      let last = await frame();
+      for (let steady = 0; steady < count; ) {
+        const now = await frame();
+        steady = now - last < gap ? steady + 1 : 0;
+        last = now;
+      }
+      return performance.now() - start;
+    },
+    frames,
+    gapMs,
+  );
+}
+
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
 const bucket = (ticks) => (ticks === 0 ? "< 1 ms" : `${ticks}-${ticks + 1} ms`);
 
@@ -63,9 +89,12 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const catalog = await call("get_catalog", { args: {} });
+  await browser.setTimeout({ script: 120_000 });
+  const waited = await untilPaintingSteadily(browser);
 
   console.log(`${calls} round trips each through window.__HARVENTA__.invoke, latency 0, one at a time`);
   console.log(`(get_catalog answers ${catalog.items.length} products, ${JSON.stringify(catalog).length} bytes of JSON)`);
+  console.log(`(timed once the page painted steadily, ${(waited / 1000).toFixed(1)} s after its catalog arrived)`);
   console.log("what                          mean ms   median     p99        under 1 ms");
   for (const [name, command, args] of [
     ["shell refusal (no command)", "no_such_command", {}],

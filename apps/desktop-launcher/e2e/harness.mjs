@@ -133,8 +133,27 @@ async function webProcessesOf(pid) {
   return live.filter((child) => child !== undefined);
 }
 
-// The wrapper may still be writing the launcher's exit status into the folder as it goes.
-const removeRunFolder = (runDir) => rm(runDir, { recursive: true, force: true, maxRetries: 10, retryDelay: 50 });
+/** Whether `pid` is a process that has not yet ended (a zombie has). */
+async function isLive(pid) {
+  const state = (await readText(`/proc/${pid}/stat`))?.replace(/^.*\) /s, "")[0];
+  return state !== undefined && state !== "Z";
+}
+
+/**
+ * Ends the launcher of run-recorded.sh, waits for the end of its recorder, which writes the
+ * launcher's exit status into the run folder as its last act, and only then removes the folder.
+ */
+async function endRun(runDir) {
+  const launcher = Number(await readText(join(runDir, "pid")));
+  const recorder = Number(await readText(join(runDir, "recorder")));
+  if (launcher && isRunning(launcher)) process.kill(launcher, "SIGTERM");
+  if (recorder) {
+    await until("the recorder's end", async () => !(await isLive(recorder)), 30_000).catch(() => {
+      for (const pid of [launcher, recorder]) if (pid && isRunning(pid)) process.kill(pid, "SIGKILL");
+    });
+  }
+  await rm(runDir, { recursive: true, force: true });
+}
 
 /** Starts the launcher in a new WebDriver session; the session drives its window `main`. */
 export async function launch(driver, { binary = launcherBinary, args = [] } = {}) {
@@ -168,16 +187,14 @@ export async function launch(driver, { binary = launcherBinary, args = [] } = {}
         until("the launcher's exit", () => readText(join(runDir, "exit-status")), timeoutMs).then(Number),
       async end() {
         await browser.deleteSession().catch(() => {});
-        if (isRunning(pid)) process.kill(pid, "SIGTERM");
         // The data folder is free for the next launcher once this one has ended.
-        await until("the launcher's end", () => readText(join(runDir, "exit-status")), 30_000).catch(() => {});
-        await removeRunFolder(runDir);
+        await endRun(runDir);
       },
     };
   } catch (error) {
     // A launch that fails half-way leaves no session and no run folder behind.
     await browser?.deleteSession().catch(() => {});
-    await removeRunFolder(runDir);
+    await endRun(runDir);
     throw error;
   }
 }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Started by WebKitWebDriver in place of the launcher: runs the launcher and
-# leaves its pid and its exit status in the run folder. The driver kills this
-# wrapper as soon as the window is gone, while the launcher may still be
-# ending: the recorder below then gets SIGTERM (as the launcher does, through
-# it), and still writes the launcher's exit status.
+# leaves its pid, the recorder's pid and the launcher's exit status in the run
+# folder. The driver kills this wrapper as soon as the window is gone, while the
+# launcher may still be ending: the recorder below then gets SIGTERM (as the
+# launcher does, through it), and still writes the launcher's exit status, so
+# whoever removes the run folder waits for the recorder's end first.
 set -u
 run_dir=$1
 shift
 recorder='
+  echo $$ >"$0/recorder"
   setpriv --pdeathsig TERM -- "$@" &
   launcher=$!
   echo $launcher >"$0/pid"

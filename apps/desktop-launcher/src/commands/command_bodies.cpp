@@ -1,5 +1,6 @@
 #include "commands/command_bodies.hpp"
 
+#include <cstddef>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -47,8 +48,12 @@ const Record& input_of(const Record& record) {
   return record;
 }
 
+// The reader of each argument record. A record without one finds the primary
+// template, whose type is no reader: the check below tests that type, since
+// GCC 12 under -fsanitize=undefined takes no function's address against null
+// as a constant.
 template <class Args>
-constexpr ArgsReader<Args> kReader = nullptr;
+constexpr std::nullptr_t kReader = nullptr;
 template <>
 constexpr ArgsReader<core::ProductArgs> kReader<core::ProductArgs> = core::read_product_args;
 template <>
@@ -66,7 +71,8 @@ void pass_through(AppHandle& app, InvokeCall call) {
   if constexpr (std::is_void_v<Args>) {
     without_args<Operation>(app, std::move(call));
   } else {
-    static_assert(kReader<Args> != nullptr, "an argument record without its reader");
+    static_assert(!std::is_null_pointer_v<decltype(kReader<Args>)>,
+                  "an argument record without its reader");
     with_args(app, std::move(call), kReader<Args>,
               [](LauncherBackend& b, const Args& args) { return (b.*Operation)(input_of(args)); });
   }
