@@ -88,6 +88,22 @@ function difference(first, second, { left, top, right, bottom }) {
   return sum / ((right - left) * (bottom - top) * 3);
 }
 
+/**
+ * Fills the main region with sharp black and white stripes, three pixels wide, scrolled to its
+ * top edge (`#test-stripes`); gives the boxes of the toolbar, its search field and the navigation.
+ */
+const scrollStripesUnderToolbar = (browser) =>
+  browser.execute(() => {
+    const main = document.getElementById("hvt-main");
+    const stripes = document.createElement("div");
+    stripes.id = "test-stripes";
+    stripes.style.cssText = "height: 200vh; background: repeating-linear-gradient(90deg, #000 0 3px, #fff 3px 6px)";
+    main.append(stripes);
+    main.scrollTop += stripes.getBoundingClientRect().top - main.getBoundingClientRect().top;
+    const box = (selector) => document.querySelector(selector).getBoundingClientRect().toJSON();
+    return { toolbar: box(".hvt-toolbar"), search: box(".hvt-quick-search"), nav: box(".hvt-nav") };
+  });
+
 /** The main region's scroll positions that show its content a screen at a time, three screens at most. */
 const screenfuls = (browser) =>
   browser.execute(() => {
@@ -232,18 +248,9 @@ describe("what the customer sees", () => {
   it("shows the frame, not what scrolls, in the strip above the floating toolbar in every palette", async (t) => {
     await openScreen(browser, "#/settings");
     // Sharp stripes fill the main region from its top edge down.
-    const strip = await browser.execute(() => {
-      const main = document.getElementById("hvt-main");
-      const stripes = document.createElement("div");
-      stripes.id = "test-stripes";
-      stripes.style.cssText = "height: 200vh; background: repeating-linear-gradient(90deg, #000 0 3px, #fff 3px 6px)";
-      main.append(stripes);
-      main.scrollTop += stripes.getBoundingClientRect().top - main.getBoundingClientRect().top;
-      const toolbar = document.querySelector(".hvt-toolbar").getBoundingClientRect();
-      // From the frame's inner top edge, where the navigation column starts, down to the toolbar.
-      const top = document.querySelector(".hvt-nav").getBoundingClientRect().top;
-      return { left: Math.ceil(toolbar.left), right: Math.floor(toolbar.right), top: Math.ceil(top), bottom: Math.floor(toolbar.top) };
-    });
+    const { toolbar, nav } = await scrollStripesUnderToolbar(browser);
+    // From the frame's inner top edge, where the navigation column starts, down to the toolbar.
+    const strip = { left: Math.ceil(toolbar.left), right: Math.floor(toolbar.right), top: Math.ceil(nav.top), bottom: Math.floor(toolbar.top) };
     assert.ok(strip.bottom - strip.top >= 8, `a strip above the toolbar: ${JSON.stringify(strip)}`);
     const shown = {};
     for (const palette of PALETTES) {
@@ -263,18 +270,9 @@ describe("what the customer sees", () => {
   it("blurs what scrolls under the toolbar's tier-1 glass in every palette that asks for it", async (t) => {
     await openScreen(browser, "#/settings");
     // Known content behind the toolbar: sharp black and white stripes, three pixels wide.
-    const region = await browser.execute(() => {
-      const main = document.getElementById("hvt-main");
-      const stripes = document.createElement("div");
-      stripes.id = "test-stripes";
-      stripes.style.cssText = "height: 200vh; background: repeating-linear-gradient(90deg, #000 0 3px, #fff 3px 6px)";
-      main.append(stripes);
-      main.scrollTop += stripes.getBoundingClientRect().top - main.getBoundingClientRect().top;
-      const toolbar = document.querySelector(".hvt-toolbar").getBoundingClientRect();
-      const search = document.querySelector(".hvt-quick-search").getBoundingClientRect();
-      // The toolbar right of the search field, clear of its rounded edges.
-      return { left: Math.ceil(search.right) + 24, right: Math.floor(toolbar.right) - 24, top: Math.ceil(toolbar.top) + 12, bottom: Math.floor(toolbar.bottom) - 12 };
-    });
+    const { toolbar, search } = await scrollStripesUnderToolbar(browser);
+    // The toolbar right of the search field, clear of its rounded edges.
+    const region = { left: Math.ceil(search.right) + 24, right: Math.floor(toolbar.right) - 24, top: Math.ceil(toolbar.top) + 12, bottom: Math.floor(toolbar.bottom) - 12 };
     const shown = {};
     for (const palette of PALETTES) {
       await usePalette(browser, palette);
