@@ -21,20 +21,37 @@ const buildDir = process.env.HVT_BUILD_DIR;
 const repository = new URL("../../../", import.meta.url).pathname;
 const runLauncher = join(repository, "scripts/run-launcher");
 
-/** Processes whose environment carries the tag, by command name. */
-async function tagged(tag) {
+/** Processes whose environment carries the tag, as pid and command name. */
+async function taggedProcesses(tag) {
   const found = [];
   for (const entry of await readdir("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const environment = await readFile(`/proc/${entry}/environ`, "latin1");
       if (!environment.split("\0").includes(tag)) continue;
-      found.push((await readFile(`/proc/${entry}/comm`, "utf8")).trim());
+      found.push({ pid: Number(entry), name: (await readFile(`/proc/${entry}/comm`, "utf8")).trim() });
     } catch {
       // ended meanwhile
     }
   }
   return found;
+}
+
+/** Processes whose environment carries the tag, by command name. */
+const tagged = async (tag) => (await taggedProcesses(tag)).map(({ name }) => name);
+
+/**
+ * Kills what a failed case leaves of its run: the build, the services and the launcher run in
+ * process groups and sessions of their own, beyond the reach of a signal to the one it started.
+ */
+async function killTagged(tag) {
+  for (const { pid } of await taggedProcesses(tag)) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // ended meanwhile
+    }
+  }
 }
 
 /**
@@ -112,6 +129,7 @@ async function runAndStop(signal) {
     return end;
   } finally {
     if (run.child.exitCode === null) run.child.kill("SIGKILL");
+    await killTagged(tag);
     await rm(runDir, { recursive: true, force: true });
   }
 }
@@ -149,6 +167,7 @@ describe("scripts/run-launcher", () => {
     } finally {
       if (second?.child.exitCode === null) second.child.kill("SIGTERM");
       if (first.child.exitCode === null) first.child.kill("SIGKILL");
+      await killTagged(tag);
       await rm(runDir, { recursive: true, force: true });
     }
   });
@@ -186,6 +205,7 @@ describe("scripts/run-launcher", () => {
       assert.doesNotMatch(make.output, /Error|Interrupt|ended with status/);
     } finally {
       if (make.child.exitCode === null && make.child.signalCode === null) make.child.kill("SIGKILL");
+      await killTagged(tag);
       await rm(runDir, { recursive: true, force: true });
     }
   });
@@ -207,6 +227,7 @@ describe("scripts/run-launcher", () => {
       assert.equal(end.by, "SIGHUP", make.output);
     } finally {
       if (make.child.exitCode === null && make.child.signalCode === null) process.kill(-make.child.pid, "SIGKILL");
+      await killTagged(tag);
       await rm(runDir, { recursive: true, force: true });
     }
   });
