@@ -48,7 +48,7 @@ exit "$status"
       }),
     release: (status) => writeFile(join(folder, "release"), String(status)),
     messages: () => readFile(join(logs, "messages"), "utf8").catch(() => ""),
-    browserLog: () => readFile(join(logs, "browser.log"), "utf8"),
+    browserLog: () => readFile(join(logs, "browser.log"), "utf8").catch(() => ""),
   };
 }
 
