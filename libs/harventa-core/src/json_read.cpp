@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dropped_number_feed.hpp"
 #include "harventa/core/json.hpp"
 
 namespace harventa::core {
@@ -36,6 +37,9 @@ class StrictBuilder {
     error_ = JsonError{error.what()};
     return false;
   }
+
+  // Whether the parser is inside a value that is left out.
+  bool dropping() const { return dropping_; }
 
   std::expected<Json, JsonError> result() &&;
 
@@ -148,7 +152,12 @@ std::expected<Json, JsonError> read_json_strict(std::string_view text,
     return std::unexpected(JsonError{"byte-order mark before the document"});
   }
   StrictBuilder builder(repeatable, skipped);
-  Json::sax_parse(text.begin(), text.end(), &builder);
+  if (skipped) {
+    DroppedNumberFeed feed(text, [&builder] { return builder.dropping(); });
+    Json::sax_parse(feed.begin(), feed.end(), &builder);
+  } else {
+    Json::sax_parse(text.begin(), text.end(), &builder);
+  }
   return std::move(builder).result();
 }
 

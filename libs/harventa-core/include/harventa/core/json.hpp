@@ -27,7 +27,8 @@ using RepeatableKey = std::function<bool(int depth, std::string_view key)>;
 
 // The keys that a reader leaves out with their values, however deep these
 // nest: such a key may repeat, and neither the nesting limit nor the
-// duplicate rule applies inside its value. `depth` as for RepeatableKey.
+// duplicate rule applies inside its value, whose numbers need not fit a
+// double. `depth` as for RepeatableKey.
 using SkippedKey = std::function<bool(int depth, std::string_view key)>;
 
 // Why a text is no JSON document that the readers accept.
