@@ -7,6 +7,7 @@
 #include "context/command_names.hpp"
 #include "testing/call_answer.hpp"
 #include "testing/call_payload.hpp"
+#include "testing/no_new_threads.hpp"
 
 namespace harventa::app {
 namespace {
@@ -59,6 +60,19 @@ TEST_F(Dispatcher, ReturnsBeforeTheTasksItStartedAreAnswered) {
   gate.set_value();
   EXPECT_TRUE(std::holds_alternative<InvokeRejected>(first.wait()));
   EXPECT_TRUE(std::holds_alternative<InvokeRejected>(second.wait()));
+}
+
+TEST_F(Dispatcher, AnswersInternalWhenNoThreadCanTakeTheCall) {
+  CallAnswer answer;
+  InvokeCall call{"open_external_link",
+                  payload_of(R"({"args":{"url":"https://www.harventa.example/account"}})"), "main",
+                  answer.resolver()};
+  {
+    NoNewThreads none;
+    EXPECT_TRUE(dispatch_command(app, call));
+  }
+  EXPECT_EQ(std::get<InvokeRejected>(answer.wait()).json,
+            R"({"code":"internal","issues":[],"retryable":false})");
 }
 
 TEST_F(Dispatcher, LeavesOtherNamesUnanswered) {
