@@ -1,11 +1,13 @@
-// A start on the data folder of a launcher whose window has just closed. One launcher runs on
-// a folder: the first gives up its name on the session bus as its window closes, and a start
-// during its end runs once it has ended.
+// A start on the data folder of a launcher whose window has just closed, and on a data folder
+// made again while its launcher runs. One launcher runs on a folder: the first gives up its
+// name on the session bus as its window closes, and a start during its end runs once it has
+// ended; a launcher holds its folder again when it is made again, and a start that finds the
+// launcher's name taken hands over to that launcher.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { mkdtempSync, realpathSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, mkdtempSync, readFileSync, realpathSync, renameSync, rmSync, statSync } from "node:fs";
+import { tmpdir, userInfo } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { connectionCounter, until, webProcessesOf } from "./harness.mjs";
@@ -25,6 +27,16 @@ function hasOwner(name) {
   );
   assert.equal(asked.status, 0, asked.stderr);
   return /boolean true/.test(asked.stdout);
+}
+
+/** Whether the process `pid` holds an exclusive flock on `file`, as /proc/locks tells. */
+function holdsLock(pid, file) {
+  const inode = statSync(file, { throwIfNoEntry: false })?.ino;
+  if (inode === undefined) return false;
+  return readFileSync("/proc/locks", "utf8").split("\n").some((line) => {
+    const [, type, , access, holder, id] = line.trim().split(/\s+/);
+    return type === "FLOCK" && access === "WRITE" && Number(holder) === pid && id?.endsWith(`:${inode}`);
+  });
 }
 
 /**
@@ -101,4 +113,51 @@ describe("a start during the first launcher's end", () => {
       assert.deepEqual(await second.stop(), { code: 0, signal: null });
     });
   }
+});
+
+describe("a data folder made again while its launcher runs", () => {
+  const context = withLaunchers("again");
+
+  const handedOver = (second, folder, first) => {
+    assert.deepEqual(second.end(), { code: 0, signal: null }, second.stderr());
+    assert.equal(
+      second.stderr(),
+      `[harventa] HARVENTA DESKTOP already runs on the data folder ${folder} as process ${first.pid}: ` +
+        "its window is brought forward\n",
+    );
+    assert.equal(first.end(), undefined, "the first launcher ended");
+    assert.deepEqual(launcherWindowsTopFirst(), [first.pid]);
+  };
+
+  it("the launcher holds the new folder: a second start hands over to it", async () => {
+    const home = freshHome(context.base, "made-again");
+    const first = await context.startShown(home);
+    const folder = join(home, "data", IDENTIFIER);
+    // Gone at once, though the web view may still write into it.
+    renameSync(folder, join(home, "removed"));
+    mkdirSync(folder, { mode: 0o700 });
+    await until("the first launcher holding the new folder", () => holdsLock(first.pid, join(folder, ".lock")));
+    const second = context.start(home);
+    await until("the second start's end", () => second.end() || second.rendered(), 60_000);
+    handedOver(second, folder, first);
+    assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  });
+
+  it("another folder at its path (a mount namespace): a start there hands over to the launcher that has its name", async (t) => {
+    const tried = spawnSync("unshare", ["--map-root-user", "--mount", "true"], { encoding: "utf8" });
+    if (tried.status !== 0) return t.skip(`cannot make a mount namespace here: ${tried.stderr.trim() || tried.error}`);
+    const home = freshHome(context.base, "mounted");
+    const first = await context.startShown(home);
+    const data = join(home, "data");
+    const other = join(home, "other");
+    mkdirSync(join(other, IDENTIFIER), { recursive: true, mode: 0o700 });
+    // Mapped back to its own user inside, so that the session bus accepts it.
+    const { uid, gid } = userInfo();
+    const prefix = ["unshare", "--map-root-user", "--mount", "--", "sh", "-c",
+      `mount --bind ${other} ${data} && exec unshare --map-user=${uid} --map-group=${gid} -- "$@"`, "sh"];
+    const second = context.start(home, { prefix });
+    await until("the second start's end", () => second.end() || second.rendered(), 60_000);
+    handedOver(second, join(data, IDENTIFIER), first);
+    assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  });
 });
