@@ -36,12 +36,12 @@ void warn_window_not_offered(const std::string& cause) {
 // The start goes on without a name, unless a stop signal came.
 std::optional<LauncherName> without_name(LauncherName name, const BusError& error) {
   if (error.kind == BusError::Kind::Stopped) return std::nullopt;
+  std::string cause = error.text;
   if (error.kind == BusError::Kind::NoAnswer) {
     turn_off_session_bus();
-    warn_window_not_offered(error.text + "; it is not used in this run");
-    return name;
+    cause += "; it is not used in this run";
   }
-  warn_window_not_offered(error.text);
+  warn_window_not_offered(cause);
   return name;
 }
 
@@ -54,7 +54,10 @@ std::optional<LauncherName> take_launcher_name(const AppContext& context,
   if (!bus) return without_name(std::move(name), bus.error());
   auto answer =
       call_bus_daemon(*bus, "RequestName", g_variant_new("(su)", name.id.c_str(), kDoNotQueue));
-  if (!answer) return without_name(std::move(name), answer.error());
+  if (!answer) {
+    g_object_unref(*bus);
+    return without_name(std::move(name), answer.error());
+  }
   guint32 result = 0;
   if (g_variant_is_of_type(*answer, G_VARIANT_TYPE("(u)"))) g_variant_get(*answer, "(u)", &result);
   g_variant_unref(*answer);
