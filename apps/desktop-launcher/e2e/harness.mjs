@@ -116,7 +116,7 @@ function isRunning(pid) {
 }
 
 /** The live children of `pid` (of any of its threads) named WebKitWebProcess ("comm" keeps 15 characters). */
-async function webProcessesOf(pid) {
+export async function webProcessesOf(pid) {
   const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
   const children = [];
   for (const task of tasks) {

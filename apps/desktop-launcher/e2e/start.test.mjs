@@ -5,61 +5,14 @@
 // other data folders run beside it. SIGTERM, SIGINT and SIGHUP end the launcher
 // in order from its first moments on: status 0, nothing left behind.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
-import { connectionCounter, launcherBinary, until } from "./harness.mjs";
-
-const IDENTIFIER = "com.harventa.desktop";
-
-/**
- * The launcher with its data folder (and temporary folder) in `home`; it tells its first render.
- * With `servicePort`, its service is there.
- */
-function startLauncher(home, { servicePort } = {}) {
-  const args = servicePort === undefined ? [] : ["--service-port", String(servicePort)];
-  const child = spawn(launcherBinary, ["--trace-startup", ...args], {
-    env: { ...process.env, XDG_DATA_HOME: join(home, "data"), TMPDIR: join(home, "tmp") },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  let end;
-  const ended = new Promise((resolve) => child.once("exit", (code, signal) => resolve((end = { code, signal }))));
-  return {
-    pid: child.pid,
-    stderr: () => stderr,
-    /** `{ code, signal }` once it has ended. */
-    end: () => end,
-    ended,
-    rendered: () => stderr.includes("first render"),
-    async stop() {
-      if (end === undefined) child.kill("SIGTERM");
-      return ended;
-    },
-  };
-}
-
-/** A home with an empty data folder and temporary folder. */
-function freshHome(base, name) {
-  const home = join(base, name);
-  for (const folder of ["data", "tmp"]) mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
-  return home;
-}
-
-/** The pids of the programs whose windows are titled HARVENTA DESKTOP, the top-most first. */
-function launcherWindowsTopFirst() {
-  // xwininfo lists the root's children from the top of the stack down.
-  const tree = spawnSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
-  assert.equal(tree.status, 0, tree.stderr);
-  return [...tree.stdout.matchAll(/^\s*(0x[0-9a-f]+) "HARVENTA DESKTOP"/gm)].map(([, window]) => {
-    const property = spawnSync("xprop", ["-id", window, "_NET_WM_PID"], { encoding: "utf8" }).stdout;
-    return Number(property.match(/= (\d+)/)?.[1]);
-  });
-}
+import { connectionCounter, until } from "./harness.mjs";
+import { freshHome, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
 
 /** Every entry under `folder` with its kind, mode, size and change time, one a line. */
 function snapshot(folder) {
@@ -91,7 +44,7 @@ describe("a second start on the data folder of a running launcher", () => {
     rmSync(base, { recursive: true, force: true });
   });
 
-  it("brings the running one's window forward, names its process, ends with 0 and touches nothing", async () => {
+  it("brings the running one's window forward, names its process, ends with 0 and touches nothing in the folder", async () => {
     const home = freshHome(base, "one");
     const first = startLauncher(home, { servicePort: service.port });
     launchers.push(first);
@@ -104,8 +57,12 @@ describe("a second start on the data folder of a running launcher", () => {
     assert.ok(beside.rendered(), beside.stderr());
     assert.deepEqual(launcherWindowsTopFirst(), [beside.pid, first.pid]);
 
-    // The first one at rest: its folder no longer changes.
+    // Open to others, and with the temporary file of a write in progress that looks stale from
+    // here: its writer's process id names no process (as from another pid namespace).
     const folder = join(home, "data", IDENTIFIER);
+    chmodSync(folder, 0o755);
+    writeFileSync(join(folder, `settings.json.${spawnSync("true").pid}-0.tmp`), "{");
+    // The first one at rest: its folder no longer changes.
     const resting = await until("the first launcher at rest", async () => {
       const earlier = snapshot(folder);
       await sleep(2_000);
@@ -125,6 +82,25 @@ describe("a second start on the data folder of a running launcher", () => {
     assert.deepEqual(readdirSync(join(home, "tmp")), []);
     assert.equal(first.end(), undefined, "the first launcher ended");
     assert.equal(beside.end(), undefined, "the launcher beside it ended");
+    assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  });
+
+  it("through a symbolic link to the folder: brings the running one's window forward", async () => {
+    const home = freshHome(base, "linked");
+    const first = startLauncher(home, { servicePort: service.port });
+    launchers.push(first);
+    await until("the first launcher's page", () => first.rendered() || first.end(), 60_000);
+    assert.ok(first.rendered(), first.stderr());
+    symlinkSync(join(home, "data"), join(home, "link"));
+    const second = startLauncher(home, { servicePort: service.port, env: { XDG_DATA_HOME: join(home, "link") } });
+    launchers.push(second);
+    await until("the second start's end", () => second.end() || second.rendered(), 60_000);
+    assert.deepEqual(second.end(), { code: 0, signal: null }, second.stderr());
+    assert.equal(
+      second.stderr(),
+      `[harventa] HARVENTA DESKTOP already runs on the data folder ${join(home, "link", IDENTIFIER)} ` +
+        `as process ${first.pid}: its window is brought forward\n`,
+    );
     assert.deepEqual(await first.stop(), { code: 0, signal: null });
   });
 });
