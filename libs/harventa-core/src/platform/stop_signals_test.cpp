@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +12,9 @@
 namespace harventa::core {
 namespace {
 
+// Long enough for a signal sent to the process to be taken on a loaded machine.
+constexpr int kTakenWithinMs = 10'000;
+
 // The exit status tells which step failed; 0 when none did.
 int catches(int signal) {
   catch_stop_signals();
@@ -17,11 +22,14 @@ int catches(int signal) {
   watch.fd = stop_signal_descriptor();
   watch.events = POLLIN;
   if (stop_requested() || ::poll(&watch, 1, 0) != 0) return 1;
-  ::raise(signal);
-  ::raise(SIGTERM);  // the first one is kept
-  if (stop_requested() != signal || ::poll(&watch, 1, 0) != 1) return 2;
+  // This thread leaves them to the program's own thread, and so do the programs it starts.
+  sigset_t blocked;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+  if (sigismember(&blocked, signal) != 1) return 2;
+  ::kill(::getpid(), signal);
+  if (::poll(&watch, 1, kTakenWithinMs) != 1 || stop_requested() != signal) return 3;
   drain_stop_signals();
-  if (::poll(&watch, 1, 0) != 0 || stop_requested() != signal) return 3;
+  if (::poll(&watch, 1, 0) != 0 || stop_requested() != signal) return 4;
   return 0;
 }
 

@@ -5,7 +5,9 @@
 namespace harventa::core {
 
 // From now on SIGTERM, SIGINT and SIGHUP no longer end the process: each one
-// is noted as a stop request for the program to carry out in order. Call it
+// is noted as a stop request for the program to carry out in order. A thread of
+// its own takes them; the calling thread blocks them, and so do the threads and
+// programs it starts from now on, unless they set a mask of their own. Call it
 // first thing, before any thread exists.
 void catch_stop_signals();
 
