@@ -29,9 +29,18 @@ sigset_t stop_signal_set() {
 void on_stop_signal(int signal) {
   const int saved = errno;
   int none = 0;
-  first_stop.compare_exchange_strong(none, signal);
-  const char byte = 0;
-  [[maybe_unused]] const auto written = ::write(pipe_ends[1], &byte, 1);
+  if (first_stop.compare_exchange_strong(none, signal)) {
+    const char byte = 0;
+    [[maybe_unused]] const auto written = ::write(pipe_ends[1], &byte, 1);
+  } else {
+    // A second stop while the first is carried out: the signal's own action ends the
+    // process at once, as if it had never been caught. Blocked in this handler, the
+    // signal raised again arrives as the handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+  }
   errno = saved;
 }
 

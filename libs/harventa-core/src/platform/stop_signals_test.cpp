@@ -5,9 +5,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 namespace harventa::core {
 namespace {
@@ -33,10 +36,31 @@ int catches(int signal) {
   return 0;
 }
 
+// Returns only when the second signal has not ended the process; the status tells why.
+int stopped_twice(int first, int second) {
+  catch_stop_signals();
+  pollfd watch{};
+  watch.fd = stop_signal_descriptor();
+  watch.events = POLLIN;
+  ::kill(::getpid(), first);
+  if (::poll(&watch, 1, kTakenWithinMs) != 1 || stop_requested() != first) return 1;
+  ::kill(::getpid(), second);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kTakenWithinMs));
+  return 2;
+}
+
 // Each case runs in a child process of its own: the handlers stay there.
 TEST(StopSignals, AreNotedInsteadOfEndingTheProcessAndWakeTheDescriptor) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     EXPECT_EXIT(std::exit(catches(signal)), testing::ExitedWithCode(0), "") << strsignal(signal);
+  }
+}
+
+TEST(StopSignals, ASecondOneEndsTheProcessAtOnceByItsDefaultAction) {
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGTERM}, std::pair{SIGINT, SIGHUP},
+                                      std::pair{SIGHUP, SIGINT}, std::pair{SIGINT, SIGTERM}}) {
+    EXPECT_EXIT(std::exit(stopped_twice(first, second)), testing::KilledBySignal(second), "")
+        << strsignal(first) << ", then " << strsignal(second);
   }
 }
 
