@@ -11,14 +11,18 @@ export const IDENTIFIER = "com.harventa.desktop";
 /**
  * The launcher with its data folder (and temporary folder) in `home`; it tells its first render.
  * With `servicePort`, its service is there; `env` is added to its environment, and `prefix` is a
- * command that execs the rest of its arguments, the launcher's command.
+ * command that execs the rest of its arguments, the launcher's command. With `ownGroup`, it leads
+ * a process group of its own (in a session of its own), which `pid` names, and it writes no core
+ * file.
  */
-export function startLauncher(home, { servicePort, env = {}, prefix = [] } = {}) {
+export function startLauncher(home, { servicePort, env = {}, prefix = [], ownGroup = false } = {}) {
   const args = servicePort === undefined ? [] : ["--service-port", String(servicePort)];
-  const [program, ...rest] = [...prefix, launcherBinary, "--trace-startup", ...args];
+  const noCore = ownGroup ? ["sh", "-c", 'ulimit -c 0 && exec "$@"', "sh"] : [];
+  const [program, ...rest] = [...noCore, ...prefix, launcherBinary, "--trace-startup", ...args];
   const child = spawn(program, rest, {
     env: { ...process.env, XDG_DATA_HOME: join(home, "data"), TMPDIR: join(home, "tmp"), ...env },
     stdio: ["ignore", "ignore", "pipe"],
+    detached: ownGroup,
   });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));

@@ -3,10 +3,12 @@
 // to bring its window forward (through the session bus), says so naming that
 // process, and ends with status 0 without touching the folder; launchers on
 // other data folders run beside it. SIGTERM, SIGINT and SIGHUP end the launcher
-// in order from its first moments on: status 0, nothing left behind.
+// in order from its first moments on: status 0, nothing left behind; also when
+// they reach its whole process group, as a terminal sends them, with the web
+// view's processes it is starting.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -106,16 +108,63 @@ describe("a second start on the data folder of a running launcher", () => {
 });
 
 /**
- * Sends `signal` to `launcher` as soon as `moment()` holds, checked without pause. (A signal
+ * Sends `signal` to `launcher` (with `group`, to its process group) as soon as `moment()`
+ * holds, checked without pause. (A signal
  * sent right after the spawn would reach the dynamic loader, before any code of the program
  * runs; the first thread starts after the program's code catches the stop signals.)
  */
-function stopAt(launcher, signal, moment) {
+function stopAt(launcher, signal, moment, { group = false } = {}) {
   const deadline = Date.now() + 60_000;
   while (!moment()) {
     if (Date.now() > deadline) throw new Error(`the launcher never reached the moment for ${signal}`);
   }
-  process.kill(launcher.pid, signal);
+  process.kill(group ? -launcher.pid : launcher.pid, signal);
+}
+
+const readText = (path) => {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return "";
+  }
+};
+
+/** The names ("comm", 15 characters) of the live children of `pid`, of any of its threads. */
+function childNames(pid) {
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  const children = tasks.flatMap((task) => readText(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean));
+  return children
+    .filter((child) => readText(`/proc/${child}/stat`).replace(/^.*\) /s, "")[0] !== "Z")
+    .map((child) => readText(`/proc/${child}/comm`).trim());
+}
+
+/** The live WebKit processes that run with `home` in their environment, wherever they are in the process tree. */
+function webKitProcessesOf(home) {
+  return readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry) && readText(`/proc/${entry}/comm`).startsWith("WebKit"))
+    .filter((pid) => readText(`/proc/${pid}/stat`).replace(/^.*\) /s, "")[0] !== "Z")
+    .filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/environ`).includes(home);
+      } catch {
+        return false;
+      }
+    });
+}
+
+/** Whether a window of `pid` is mapped on the display. */
+function hasMappedWindow(pid) {
+  const tree = spawnSync("xwininfo", ["-root", "-children"], { encoding: "utf8" }).stdout ?? "";
+  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "HARVENTA DESKTOP"/gm)].some(([, window]) => {
+    const property = spawnSync("xprop", ["-id", window, "_NET_WM_PID"], { encoding: "utf8" }).stdout;
+    if (Number(property.match(/= (\d+)/)?.[1]) !== pid) return false;
+    return /Map State: IsViewable/.test(spawnSync("xwininfo", ["-id", window], { encoding: "utf8" }).stdout);
+  });
 }
 
 describe("a stop in the launcher's first moments", () => {
@@ -151,6 +200,51 @@ describe("a stop in the launcher's first moments", () => {
         assert.deepEqual(readdirSync(join(home, "tmp")), []);
       } finally {
         await launcher.stop();
+      }
+    });
+  }
+});
+
+describe("a stop sent to the launcher's process group as it starts", () => {
+  let base;
+
+  before(() => {
+    base = mkdtempSync(join(tmpdir(), "hvt-e2e-group-stop-"));
+  });
+
+  after(() => rmSync(base, { recursive: true, force: true }));
+
+  // The web view's processes get the signal too, some before they have told WebKit that they run.
+  const moments = [
+    ["SIGINT", "as its data folder appears", (launcher, home) => existsSync(join(home, "data", IDENTIFIER))],
+    ["SIGINT", "as its network process appears", (launcher) => childNames(launcher.pid).includes("WebKitNetworkPr")],
+    ["SIGTERM", "as its network process appears", (launcher) => childNames(launcher.pid).includes("WebKitNetworkPr")],
+    ["SIGHUP", "as its web process appears", (launcher) => childNames(launcher.pid).includes("WebKitWebProces")],
+    ["SIGTERM", "as its web process appears", (launcher) => childNames(launcher.pid).includes("WebKitWebProces")],
+    ["SIGINT", "as its window is mapped", (launcher) => hasMappedWindow(launcher.pid)],
+  ];
+  for (const [index, [signal, moment, reached]] of moments.entries()) {
+    it(`${signal} ${moment}: ends with status 0, leaves no process and an empty temporary folder`, async () => {
+      const home = freshHome(base, String(index));
+      const launcher = startLauncher(home, { ownGroup: true });
+      try {
+        stopAt(launcher, signal, () => reached(launcher, home), { group: true });
+        const end = await Promise.race([launcher.ended, sleep(60_000).then(() => "still running")]);
+        assert.deepEqual(end, { code: 0, signal: null }, launcher.stderr());
+        assert.doesNotMatch(launcher.stderr(), /ERROR|CRITICAL/);
+        // A web view's process ends once the launcher's connection to it has closed.
+        await until("the end of its web view's processes", () => webKitProcessesOf(home).length === 0, 30_000);
+        assert.deepEqual(readdirSync(join(home, "tmp")), []);
+      } finally {
+        await launcher.stop();
+        // What a failed run left behind goes before the next start.
+        for (const pid of webKitProcessesOf(home)) {
+          try {
+            process.kill(Number(pid), "SIGKILL");
+          } catch {
+            // it has ended meanwhile
+          }
+        }
       }
     });
   }
