@@ -142,11 +142,14 @@ async function isLive(pid) {
 /**
  * Ends the launcher of run-recorded.sh, waits for the end of its recorder, which writes the
  * launcher's exit status into the run folder as its last act, and only then removes the folder.
+ * The stop goes through the recorder, which passes on one only: the driver may have stopped the
+ * launcher already.
  */
 async function endRun(runDir) {
   const launcher = Number(await readText(join(runDir, "pid")));
   const recorder = Number(await readText(join(runDir, "recorder")));
-  if (launcher && isRunning(launcher)) process.kill(launcher, "SIGTERM");
+  const stopped = recorder && isRunning(recorder) ? recorder : launcher;
+  if (stopped && isRunning(stopped)) process.kill(stopped, "SIGTERM");
   if (recorder) {
     await until("the recorder's end", async () => !(await isLive(recorder)), 30_000).catch(() => {
       for (const pid of [launcher, recorder]) if (pid && isRunning(pid)) process.kill(pid, "SIGKILL");
