@@ -5,7 +5,8 @@
 // other data folders run beside it. SIGTERM, SIGINT and SIGHUP end the launcher
 // in order from its first moments on: status 0, nothing left behind; also when
 // they reach its whole process group, as a terminal sends them, with the web
-// view's processes it is starting.
+// view's processes it is starting. The start's trace tells the first render,
+// then the page at rest.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
@@ -13,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
-import { connectionCounter, until } from "./harness.mjs";
+import { connectionCounter, launchAttached, startDevService, until } from "./harness.mjs";
 import { freshHome, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
 
 /** Every entry under `folder` with its kind, mode, size and change time, one a line. */
@@ -248,4 +249,39 @@ describe("a stop sent to the launcher's process group as it starts", () => {
       }
     });
   }
+});
+
+describe("the start's trace", () => {
+  let service;
+
+  before(async () => {
+    service = await startDevService();
+  });
+
+  after(async () => {
+    await service?.stop();
+  });
+
+  it("tells the first render, then the page at rest: its first screen shown, nothing loading", async () => {
+    const app = await launchAttached({ args: ["--trace-startup", "--service-port", String(service.port)] });
+    try {
+      await until("the page at rest", () => app.stderr().includes("page settled"), 60_000);
+      const marks = [...app.stderr().matchAll(/^\[harventa\] (first render|page settled) (\d+) ms after process start$/gm)];
+      assert.deepEqual(marks.map(([, mark]) => mark), ["first render", "page settled"], app.stderr());
+      assert.ok(Number(marks[0][2]) <= Number(marks[1][2]), app.stderr());
+      const browser = await app.session();
+      const shown = await browser.execute(() => ({
+        heading: document.querySelector("#hvt-main h1")?.textContent,
+        loading: document.querySelectorAll('[aria-busy="true"]').length,
+        imagesInViewLoading: Array.from(document.images).filter((image) => {
+          const box = image.getBoundingClientRect();
+          const inView = box.bottom > 0 && box.right > 0 && box.top < innerHeight && box.left < innerWidth;
+          return inView && !image.complete;
+        }).length,
+      }));
+      assert.deepEqual(shown, { heading: "Home", loading: 0, imagesInViewLoading: 0 });
+    } finally {
+      await app.end();
+    }
+  });
 });
