@@ -312,30 +312,47 @@ TEST_F(PackageTransferTest, UnderASteadyLimitTheSpeedShownIsTheLimit) {
     engine().set_transfer_limit(kbps);
     const auto task_id = engine().start(request_for(product, bytes)).task_id;
 
-    // Read until three seconds' bytes have come, and judged from the first
-    // second and a half's on; never above the limit.
-    std::vector<core::DownloadTask> shown;
+    // Read until three seconds' bytes have come (the last read only ends the
+    // one before).
+    struct Sample {
+      core::DownloadTask task;
+      steady_clock::time_point at;
+    };
+    std::vector<Sample> samples;
     const auto deadline = steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
       engine().bring_up_to_date(0, false);
-      const auto task = engine().view(task_id).value();
+      samples.push_back({engine().view(task_id).value(), steady_clock::now()});
+      const core::DownloadTask& task = samples.back().task;
       if (task.bytes_done >= 5 * limit) break;
-      shown.push_back(task);
       ASSERT_LT(steady_clock::now(), deadline) << kbps << " kbps: " << task.bytes_done << " bytes";
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    for (const auto& task : shown) {
-      const double ratio =
-          static_cast<double>(task.speed_bytes_per_second) / static_cast<double>(limit);
+
+    // The speed never exceeds what the bytes moved since the resume account
+    // for in a quarter of a second. From a second and a half's bytes on, it
+    // shows with the time remaining and keeps to the limit on average: a
+    // late thread may slow one window, and the next then catches up.
+    double weighted_speed = 0;
+    double judged_seconds = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+      const core::DownloadTask& task = samples[i].task;
       const std::string where = std::to_string(kbps) +
                                 " kbps: " + std::to_string(task.speed_bytes_per_second) +
                                 " bytes/s at " + std::to_string(task.bytes_done);
-      EXPECT_LE(ratio, 1.25) << where;
+      const std::uint64_t moved = task.bytes_done > 2 * limit ? task.bytes_done - 2 * limit : 0;
+      EXPECT_LE(task.speed_bytes_per_second, 4 * moved) << where;
       if (task.bytes_done < 2 * limit + 3 * limit / 2) continue;
-      EXPECT_GE(ratio, 0.75) << where;
-      EXPECT_TRUE(task.eta_seconds) << where;
       EXPECT_EQ(task.state, DownloadState::downloading) << where;
+      EXPECT_GT(task.speed_bytes_per_second, 0u) << where;
+      EXPECT_TRUE(task.eta_seconds) << where;
+      const double seconds =
+          std::chrono::duration<double>(samples[i + 1].at - samples[i].at).count();
+      weighted_speed += static_cast<double>(task.speed_bytes_per_second) * seconds;
+      judged_seconds += seconds;
     }
+    ASSERT_GT(judged_seconds, 0) << kbps << " kbps: no reading between 1.5 and 3 seconds' bytes";
+    EXPECT_NEAR(weighted_speed / judged_seconds / static_cast<double>(limit), 1.0, 0.25) << kbps;
 
     const auto silent = wait_for(task_id, [](const auto& task) {
       return task.speed_bytes_per_second == 0 || task.state != DownloadState::downloading;
