@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "downloads/download_tasks.hpp"
 #include "downloads/package_downloads.hpp"
 #include "testing/package_fixture.hpp"
 
@@ -281,15 +282,86 @@ TEST_F(PackageTransferTest, ANewLimitHoldsAtOnceAndTheSpeedShownFollowsTheBytes)
     EXPECT_LE(pace.longest_gap, std::chrono::seconds(1)) << kbps;
   }
 
-  // Held for minutes after its next piece, the transfer shows no speed.
+  // Lowered to 1 kbps, the speed shown falls to it at once, though its next
+  // piece is then held for minutes.
   engine().set_transfer_limit(1);
   const auto held = wait_for(task_id, [](const auto& task) {
-    return task.speed_bytes_per_second == 0 || task.state != DownloadState::downloading;
+    return task.speed_bytes_per_second <= 125u * 5 / 4 || task.state != DownloadState::downloading;
   });
   EXPECT_EQ(held.state, DownloadState::downloading);
-  EXPECT_EQ(held.speed_bytes_per_second, 0u);
-  EXPECT_EQ(held.eta_seconds, std::nullopt);
+  EXPECT_GE(held.speed_bytes_per_second, 125u * 3 / 4);
+  EXPECT_GE(held.eta_seconds, (held.bytes_total - held.bytes_done) / (125u * 5 / 4));
   EXPECT_TRUE(engine().cancel(task_id));
+}
+
+// The list shows the speed and time remaining of the bytes the limit lets
+// through, though the body comes in pieces that take the limit longer than
+// the speed's window (up to 256 KiB: 21 seconds at 100 kbps), and not the
+// bytes already on disk. When the answer goes silent, the speed falls to
+// nothing.
+TEST_F(PackageTransferTest, UnderASteadyLimitTheSpeedShownIsTheLimit) {
+  for (const std::uint32_t kbps : {100u, 1'000u, 8'000u}) {
+    const std::uint64_t limit = bytes_per_second(kbps);
+    const std::string product = "at-" + std::to_string(kbps);
+    const std::string bytes = padded(installer(product + ".vst3"), 10 * limit);
+    offer(product, bytes);
+    // Resumed after two seconds' bytes, silent after four more.
+    write_text_file(package_file(product).string() + ".part", bytes.substr(0, 2 * limit));
+    site.package(product).stall_after = 4 * limit;
+    site.package(product).stall = std::chrono::minutes(1);
+    engine().set_transfer_limit(kbps);
+    const auto task_id = engine().start(request_for(product, bytes)).task_id;
+
+    // Read until three seconds' bytes have come (the last read only ends the
+    // one before).
+    struct Sample {
+      core::DownloadTask task;
+      steady_clock::time_point at;
+    };
+    std::vector<Sample> samples;
+    const auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+      engine().bring_up_to_date(0, false);
+      samples.push_back({engine().view(task_id).value(), steady_clock::now()});
+      const core::DownloadTask& task = samples.back().task;
+      if (task.bytes_done >= 5 * limit) break;
+      ASSERT_LT(steady_clock::now(), deadline) << kbps << " kbps: " << task.bytes_done << " bytes";
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    // The speed never exceeds what the bytes moved since the resume account
+    // for in a quarter of a second. From a second and a half's bytes on, it
+    // shows with the time remaining and keeps to the limit on average: a
+    // late thread may slow one window, and the next then catches up.
+    double weighted_speed = 0;
+    double judged_seconds = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
+      const core::DownloadTask& task = samples[i].task;
+      const std::string where = std::to_string(kbps) +
+                                " kbps: " + std::to_string(task.speed_bytes_per_second) +
+                                " bytes/s at " + std::to_string(task.bytes_done);
+      const std::uint64_t moved = task.bytes_done > 2 * limit ? task.bytes_done - 2 * limit : 0;
+      EXPECT_LE(task.speed_bytes_per_second, 4 * moved) << where;
+      if (task.bytes_done < 2 * limit + 3 * limit / 2) continue;
+      EXPECT_EQ(task.state, DownloadState::downloading) << where;
+      EXPECT_GT(task.speed_bytes_per_second, 0u) << where;
+      EXPECT_TRUE(task.eta_seconds) << where;
+      const double seconds =
+          std::chrono::duration<double>(samples[i + 1].at - samples[i].at).count();
+      weighted_speed += static_cast<double>(task.speed_bytes_per_second) * seconds;
+      judged_seconds += seconds;
+    }
+    ASSERT_GT(judged_seconds, 0) << kbps << " kbps: no reading between 1.5 and 3 seconds' bytes";
+    EXPECT_NEAR(weighted_speed / judged_seconds / static_cast<double>(limit), 1.0, 0.25) << kbps;
+
+    const auto silent = wait_for(task_id, [](const auto& task) {
+      return task.speed_bytes_per_second == 0 || task.state != DownloadState::downloading;
+    });
+    EXPECT_EQ(silent.state, DownloadState::downloading) << kbps;
+    EXPECT_EQ(silent.bytes_done, 6 * limit) << kbps;
+    EXPECT_EQ(silent.eta_seconds, std::nullopt) << kbps;
+    EXPECT_TRUE(engine().cancel(task_id));
+  }
 }
 
 // The service answers a resume with the whole file after a slow head: the

@@ -91,12 +91,16 @@ class PackageRun {
   JobOutcome wait_for_plugin(const FolderSnapshot& before);
   std::optional<JobOutcome> check_grant(const cloud::DownloadGrant& grant) const;
   bool on_progress(std::uint64_t bytes, PartialHash& hash);
+  // Of the bytes received, those the limit has let through by `now`: a piece
+  // taken in at once and then held counts as the limit pays for it.
+  std::uint64_t let_through(std::uint64_t bytes, steady_clock::time_point now) const;
   // The speed since the window started, once it is half a second long; the
   // window then starts again.
-  std::optional<std::uint64_t> sample_speed(std::uint64_t bytes);
-  // Shows the bytes on disk and a new speed sample; false once the job is no
+  std::optional<std::uint64_t> sample_speed(std::uint64_t count, steady_clock::time_point now);
+  // Shows the bytes let through and a new speed sample, so that progress,
+  // speed and time remaining follow the limit; false once the job is no
   // longer this worker's.
-  bool report(std::uint64_t bytes, std::optional<std::uint64_t> speed);
+  bool report(std::uint64_t bytes);
   void hold_to_limit(std::uint64_t bytes);
   // Sleeps up to `duration` in short slices; false when the job was asked to stop.
   bool sleep_unless_stopped(steady_clock::duration duration) const;
@@ -119,8 +123,9 @@ class PackageRun {
   std::uint64_t pace_limit_ = 0;
   std::uint64_t pace_count_ = 0;
   steady_clock::time_point pace_start_;
+  // The speed's window: when it started and the count let through then.
   steady_clock::time_point window_start_;
-  std::uint64_t window_bytes_ = 0;
+  std::uint64_t window_count_ = 0;
 };
 
 JobOutcome PackageRun::run() {
@@ -162,7 +167,6 @@ std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeReques
     last_count_ = 0;
     pace_limit_ = pace_count_ = 0;
     pace_start_ = window_start_ = steady_clock::now();
-    window_bytes_ = 0;
     hash.reopen();
     auto done =
         cloud::download_with_grant(client, *grant, paths_->partial,
@@ -194,30 +198,41 @@ std::optional<JobOutcome> PackageRun::check_grant(const cloud::DownloadGrant& gr
 bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
   hash.advance(bytes);
   // The count goes back when the answer's body starts over from the
-  // beginning of the file (an answer with the whole file to a resume).
-  if (!first_count_ || bytes < last_count_) first_count_ = bytes;
+  // beginning of the file (an answer with the whole file to a resume). The
+  // bytes already on disk are no part of the speed.
+  if (!first_count_ || bytes < last_count_) first_count_ = window_count_ = bytes;
   last_count_ = bytes;
-  if (!report(bytes, sample_speed(bytes))) return false;
+  if (!report(bytes)) return false;
   hold_to_limit(bytes);
   return !stopped();
 }
 
-std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t bytes) {
-  const auto now = steady_clock::now();
+std::uint64_t PackageRun::let_through(std::uint64_t bytes, steady_clock::time_point now) const {
+  if (pace_limit_ == 0 || bytes <= pace_count_) return bytes;
+  const auto spent_us = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(now - pace_start_).count());
+  return std::min(bytes, pace_count_ + saturating_mul(spent_us, pace_limit_) / 1'000'000);
+}
+
+std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t count,
+                                                      steady_clock::time_point now) {
   if (now - window_start_ < kSpeedWindow) return std::nullopt;
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_).count();
-  const std::uint64_t moved = bytes > window_bytes_ ? bytes - window_bytes_ : 0;
+  const std::uint64_t moved = count > window_count_ ? count - window_count_ : 0;
   window_start_ = now;
-  window_bytes_ = bytes;
+  window_count_ = count;
   return saturating_mul(moved, 1000) / std::max<std::uint64_t>(elapsed, 1);
 }
 
-bool PackageRun::report(std::uint64_t bytes, std::optional<std::uint64_t> speed) {
+bool PackageRun::report(std::uint64_t bytes) {
+  const auto now = steady_clock::now();
+  const std::uint64_t count = let_through(bytes, now);
+  const auto speed = sample_speed(count, now);
   std::lock_guard lock(board_.mutex);
   PackageJob* listed = board_.find(job_.task_id);
   if (!owns(listed)) return false;
-  listed->bytes_done = std::max(listed->bytes_done, bytes);
+  listed->bytes_done = std::max(listed->bytes_done, count);
   if (speed) listed->speed = *speed;
   return true;
 }
@@ -227,7 +242,8 @@ bool PackageRun::report(std::uint64_t bytes, std::optional<std::uint64_t> speed)
 // once in either direction, and while no byte has come since it started (the
 // wait for the answer's head or its first body byte), so bytes already on
 // disk and time spent waiting earn no burst. The limit is read again after
-// every slice of sleep, and the speed shown goes on following the bytes.
+// every slice of sleep, and what is shown goes on following the bytes let
+// through.
 void PackageRun::hold_to_limit(std::uint64_t bytes) {
   for (;;) {
     const std::uint64_t limit = board_.bandwidth_limit.load();
@@ -245,7 +261,7 @@ void PackageRun::hold_to_limit(std::uint64_t bytes) {
     const auto rest = std::chrono::microseconds(
         std::min<std::uint64_t>(due_us - spent_us, std::chrono::microseconds(kStopCheck).count()));
     std::this_thread::sleep_for(rest);
-    if (!report(bytes, sample_speed(bytes))) return;
+    if (!report(bytes)) return;
   }
 }
 
