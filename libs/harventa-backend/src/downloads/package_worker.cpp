@@ -208,12 +208,14 @@ std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t count,
 }
 
 bool PackageRun::report(std::uint64_t bytes) {
-  const auto now = steady_clock::now();
-  const std::uint64_t count = pace_.let_through(bytes, now);
-  const auto speed = sample_speed(count, now);
   std::lock_guard lock(board_.mutex);
   PackageJob* listed = board_.find(job_.task_id);
   if (!owns(listed)) return false;
+  // The moment is taken under the list's lock, so that a reader sees the
+  // count and speed of a moment before its look, never after.
+  const auto now = steady_clock::now();
+  const std::uint64_t count = pace_.let_through(bytes, now);
+  const auto speed = sample_speed(count, now);
   listed->bytes_done = std::max(listed->bytes_done, count);
   if (speed) listed->speed = *speed;
   return true;
