@@ -85,6 +85,22 @@ void expect_speed_follows_bytes(const std::vector<Reading>& readings, const std:
   }
 }
 
+// What comes to disk after `since` keeps to `limit` but for two pieces: the
+// one that meets the limit and the one taken in after the last hold; what is
+// shown as let through keeps to it but for the first.
+void expect_within_limit(const std::vector<Reading>& readings, steady_clock::time_point since,
+                         std::uint64_t on_disk, std::uint64_t limit, const std::string& where) {
+  for (const Reading& reading : readings) {
+    const auto spent = std::chrono::ceil<std::chrono::microseconds>(reading.at - since);
+    const std::uint64_t allowed =
+        on_disk + limit * static_cast<std::uint64_t>(spent.count()) / 1'000'000 + 1;
+    EXPECT_LE(reading.on_disk, allowed + 2 * kPieceBytes)
+        << where << " after " << spent.count() << " us";
+    EXPECT_LE(reading.task.bytes_done, allowed + kPieceBytes)
+        << where << " after " << spent.count() << " us";
+  }
+}
+
 class PackageTransferTest : public test_support::PackageDownloadsFixture {
  protected:
   PackageTransferTest() { offer("comp", package); }
@@ -307,9 +323,7 @@ TEST_F(PackageTransferTest, LowBandwidthLimitsHold) {
 }
 
 // The limit counts from the moment it changes: neither the bytes that came
-// faster before nor the time spent slower earn a pause or a burst. What
-// comes to disk after a change keeps to the new limit but for two pieces:
-// the one that meets it and the one taken in after the last hold.
+// faster before nor the time spent slower earn a pause or a burst.
 TEST_F(PackageTransferTest, ANewLimitHoldsAtOnceAndTheSpeedShownFollowsTheBytes) {
   site.set_download_rate(8 * 1024 * 1024);
   const std::string large = padded(installer("Large.vst3"), 32'000'000);
@@ -329,13 +343,7 @@ TEST_F(PackageTransferTest, ANewLimitHoldsAtOnceAndTheSpeedShownFollowsTheBytes)
       return so_far.back().task.bytes_done >= shown + limit && !speed_windows(so_far).empty();
     });
     const std::string where = std::to_string(kbps) + " kbps";
-    for (const Reading& reading : readings) {
-      const auto spent = std::chrono::ceil<std::chrono::microseconds>(reading.at - set_at);
-      EXPECT_LE(reading.on_disk, on_disk + 2 * kPieceBytes +
-                                     limit * static_cast<std::uint64_t>(spent.count()) / 1'000'000 +
-                                     1)
-          << where << " after " << spent.count() << " us";
-    }
+    expect_within_limit(readings, set_at, on_disk, limit, where);
     expect_speed_follows_bytes(readings, where);
     const double seconds =
         std::chrono::duration<double>(readings.back().at - readings.front().at).count();
@@ -368,12 +376,14 @@ TEST_F(PackageTransferTest, UnderASteadyLimitTheSpeedShownFollowsTheBytes) {
     site.package(product).stall_after = 4 * limit;
     site.package(product).stall = std::chrono::minutes(1);
     engine().set_transfer_limit(kbps);
+    const auto started_at = steady_clock::now();
     const auto task_id = engine().start(request_for(product, bytes)).task_id;
     wait_for(task_id, [](const auto& task) { return task.state == DownloadState::downloading; });
     const auto readings = read_until(task_id, partial(product), [&](const auto& so_far) {
       return so_far.back().task.bytes_done >= 5 * limit && !speed_windows(so_far).empty();
     });
     const std::string where = std::to_string(kbps) + " kbps";
+    expect_within_limit(readings, started_at, 2 * limit, limit, where);
     // A window lasts at least half a second, and its speed leaves out the
     // bytes already on disk.
     for (const Reading& reading : readings) {
