@@ -143,8 +143,8 @@ try {
     },
     measure,
   });
-  checkFigures("launcher", launcher);
-  checkFigures("bare web view", baseline);
+  checkFigures("the launcher", launcher);
+  checkFigures("the bare web view", baseline);
 
   const shown = (runs) => runs.map((run) => run.shown);
   const painted = (runs) => runs.map((run) => run.painted);
