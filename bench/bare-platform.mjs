@@ -103,25 +103,37 @@ async function launchBare(driver, answers, mediaDir) {
   }
 }
 
+/** What `steps` give; their failure names `program`. */
+async function naming(program, steps) {
+  try {
+    return await steps();
+  } catch (error) {
+    throw new Error(`${program}: ${error.message}`, { cause: error });
+  }
+}
+
 /**
  * Measures the launcher against the dev service `service` (after `prepare`), records its
  * answers to what the screens read, then measures the bare program showing the same page with
- * those answers (by `measureBare`, `measure` when not given): `{ launcher, bare }`.
+ * those answers (by `measureBare`, `measure` when not given): `{ launcher, bare }`. A failure
+ * of either names its program.
  */
 export async function besideBare(driver, service, { productId, prepare, measure, measureBare = measure }) {
   const app = await launch(driver, { args: ["--service-port", String(service.port)] });
   let launcher;
   let answers;
   try {
-    await prepare?.(app);
-    launcher = await measure(app);
+    launcher = await naming("the launcher", async () => {
+      await prepare?.(app);
+      return measure(app);
+    });
     answers = await recordAnswers(app.browser, productId);
   } finally {
     await app.end();
   }
   const bare = await launchBare(driver, answers, join(service.folder, "catalog/media"));
   try {
-    return { launcher, bare: await measureBare(bare) };
+    return { launcher, bare: await naming("the bare web view", () => measureBare(bare)) };
   } finally {
     await bare.end();
   }
