@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <iostream>
-#include <limits>
 #include <thread>
 
 #include "downloads/install_detection.hpp"
 #include "downloads/partial_hash.hpp"
+#include "downloads/saturating_mul.hpp"
+#include "downloads/transfer_pace.hpp"
 #include "harventa/core/platform/file_io.hpp"
 
 namespace harventa::backend {
@@ -23,12 +24,6 @@ constexpr auto kSpeedWindow = std::chrono::milliseconds(500);
 constexpr auto kStopCheck = std::chrono::milliseconds(100);
 constexpr auto kInstallPoll = std::chrono::milliseconds(500);
 constexpr std::string_view kPluginExtension = "vst3";
-
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max()
-                                                : product;
-}
 
 struct JobOutcome {
   enum class Kind { completed, failed, stopped };
@@ -91,9 +86,6 @@ class PackageRun {
   JobOutcome wait_for_plugin(const FolderSnapshot& before);
   std::optional<JobOutcome> check_grant(const cloud::DownloadGrant& grant) const;
   bool on_progress(std::uint64_t bytes, PartialHash& hash);
-  // Of the bytes received, those the limit has let through by `now`: a piece
-  // taken in at once and then held counts as the limit pays for it.
-  std::uint64_t let_through(std::uint64_t bytes, steady_clock::time_point now) const;
   // The speed since the window started, once it is half a second long; the
   // window then starts again.
   std::optional<std::uint64_t> sample_speed(std::uint64_t count, steady_clock::time_point now);
@@ -119,10 +111,7 @@ class PackageRun {
   // count last reported.
   std::optional<std::uint64_t> first_count_;
   std::uint64_t last_count_ = 0;
-  // The limit in force, and the count and time from which it is kept.
-  std::uint64_t pace_limit_ = 0;
-  std::uint64_t pace_count_ = 0;
-  steady_clock::time_point pace_start_;
+  TransferPace pace_;
   // The speed's window: when it started and the count let through then.
   steady_clock::time_point window_start_;
   std::uint64_t window_count_ = 0;
@@ -165,8 +154,8 @@ std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeReques
 
     first_count_.reset();
     last_count_ = 0;
-    pace_limit_ = pace_count_ = 0;
-    pace_start_ = window_start_ = steady_clock::now();
+    pace_ = TransferPace();
+    window_start_ = steady_clock::now();
     hash.reopen();
     auto done =
         cloud::download_with_grant(client, *grant, paths_->partial,
@@ -207,13 +196,6 @@ bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
   return !stopped();
 }
 
-std::uint64_t PackageRun::let_through(std::uint64_t bytes, steady_clock::time_point now) const {
-  if (pace_limit_ == 0 || bytes <= pace_count_) return bytes;
-  const auto spent_us = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(now - pace_start_).count());
-  return std::min(bytes, pace_count_ + saturating_mul(spent_us, pace_limit_) / 1'000'000);
-}
-
 std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t count,
                                                       steady_clock::time_point now) {
   if (now - window_start_ < kSpeedWindow) return std::nullopt;
@@ -226,41 +208,26 @@ std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t count,
 }
 
 bool PackageRun::report(std::uint64_t bytes) {
-  const auto now = steady_clock::now();
-  const std::uint64_t count = let_through(bytes, now);
-  const auto speed = sample_speed(count, now);
   std::lock_guard lock(board_.mutex);
   PackageJob* listed = board_.find(job_.task_id);
   if (!owns(listed)) return false;
+  // The moment is taken under the list's lock, so that a reader sees the
+  // count and speed of a moment before its look, never after.
+  const auto now = steady_clock::now();
+  const std::uint64_t count = pace_.let_through(bytes, now);
+  const auto speed = sample_speed(count, now);
   listed->bytes_done = std::max(listed->bytes_done, count);
   if (speed) listed->speed = *speed;
   return true;
 }
 
-// Keeps the bytes received since the limit took effect to the limit. The
-// count starts afresh whenever the limit changes, so a new limit holds at
-// once in either direction, and while no byte has come since it started (the
-// wait for the answer's head or its first body byte), so bytes already on
-// disk and time spent waiting earn no burst. The limit is read again after
-// every slice of sleep, and what is shown goes on following the bytes let
-// through.
+// Holds the bytes received to the limit, which is read again after every
+// slice of sleep; what is shown goes on following the bytes let through.
 void PackageRun::hold_to_limit(std::uint64_t bytes) {
   for (;;) {
-    const std::uint64_t limit = board_.bandwidth_limit.load();
-    const auto now = steady_clock::now();
-    if (limit != pace_limit_ || bytes <= pace_count_) {
-      pace_limit_ = limit;
-      pace_count_ = bytes;
-      pace_start_ = now;
-    }
-    if (limit == 0 || stopped()) return;
-    const std::uint64_t due_us = saturating_mul(bytes - pace_count_, 1'000'000) / limit;
-    const auto spent_us = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(now - pace_start_).count());
-    if (spent_us >= due_us) return;
-    const auto rest = std::chrono::microseconds(
-        std::min<std::uint64_t>(due_us - spent_us, std::chrono::microseconds(kStopCheck).count()));
-    std::this_thread::sleep_for(rest);
+    const auto rest = pace_.hold(bytes, board_.bandwidth_limit.load(), steady_clock::now());
+    if (rest == rest.zero() || stopped()) return;
+    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(rest, kStopCheck));
     if (!report(bytes)) return;
   }
 }
