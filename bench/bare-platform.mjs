@@ -1,18 +1,23 @@
 // What the page benchmarks share: the launcher measured beside the bare WebKitGTK
 // program (harventa-bare-webview, showing the same built page with the launcher's
-// recorded answers), and the resident memory of a program and of the web view's
-// processes below it.
+// recorded answers), the wait for the page at rest, and the resident memory of a
+// program and of the web view's processes below it.
 import { mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { commandRecord, launch } from "../apps/desktop-launcher/e2e/harness.mjs";
+import { commandRecord, launch, until } from "../apps/desktop-launcher/e2e/harness.mjs";
 
 const distDir = fileURLToPath(new URL("../apps/desktop-launcher/dist", import.meta.url));
 const bareBinary = join(process.env.HVT_BUILD_DIR ?? "", "apps/desktop-launcher/harventa-bare-webview");
 
 const readText = (path) => readFile(path, "utf8").catch(() => undefined);
-const residentKiB = async (pid) => Number((await readText(`/proc/${pid}/status`))?.match(/VmRSS:\s+(\d+)/)?.[1] ?? 0);
+
+async function residentKiB(pid) {
+  const kib = (await readText(`/proc/${pid}/status`))?.match(/VmRSS:\s+(\d+)/)?.[1];
+  if (kib === undefined) throw new Error(`no resident memory of process ${pid}`);
+  return Number(kib);
+}
 
 /** Resident memory in KiB of a process and, summed, of every process below it (the web view's). */
 export async function residentMemory(pid) {
@@ -22,8 +27,34 @@ export async function residentMemory(pid) {
     if (stat) parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
   }
   const below = (root) => [...parents].filter(([, parent]) => parent === root).flatMap(([child]) => [child, ...below(child)]);
-  const children = await Promise.all(below(pid).map(residentKiB));
+  const webView = below(pid);
+  if (webView.length === 0) throw new Error(`no web view processes below process ${pid}`);
+  const children = await Promise.all(webView.map(residentKiB));
   return { host: await residentKiB(pid), webView: children.reduce((sum, kib) => sum + kib, 0) };
+}
+
+/**
+ * Waits (at most 60 s) until the page in `browser` is at rest, the state that --trace-startup
+ * calls "page settled": loaded with its fonts and the images in view, no region loading
+ * (`aria-busy`), and painted so.
+ */
+export function untilAtRest(browser, what) {
+  const atRest = () =>
+    browser.execute(async () => {
+      const inView = (image) => {
+        const box = image.getBoundingClientRect();
+        return box.bottom > 0 && box.right > 0 && box.top < innerHeight && box.left < innerWidth;
+      };
+      const settled = () =>
+        document.readyState === "complete" &&
+        document.fonts.status === "loaded" &&
+        document.querySelector('[aria-busy="true"]') === null &&
+        Array.from(document.images).every((image) => image.complete || !inView(image));
+      if (!settled()) return false;
+      await new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted)));
+      return settled();
+    });
+  return until(`${what} at rest`, atRest, 60_000);
 }
 
 const DEFAULT_QUERY = { text: "", kinds: [], os: [], formats: [], categories: [], license: [], sort: "newest" };
@@ -72,25 +103,37 @@ async function launchBare(driver, answers, mediaDir) {
   }
 }
 
+/** What `steps` give; their failure names `program`. */
+async function naming(program, steps) {
+  try {
+    return await steps();
+  } catch (error) {
+    throw new Error(`${program}: ${error.message}`, { cause: error });
+  }
+}
+
 /**
  * Measures the launcher against the dev service `service` (after `prepare`), records its
  * answers to what the screens read, then measures the bare program showing the same page with
- * those answers (by `measureBare`, `measure` when not given): `{ launcher, bare }`.
+ * those answers (by `measureBare`, `measure` when not given): `{ launcher, bare }`. A failure
+ * of either names its program.
  */
 export async function besideBare(driver, service, { productId, prepare, measure, measureBare = measure }) {
   const app = await launch(driver, { args: ["--service-port", String(service.port)] });
   let launcher;
   let answers;
   try {
-    await prepare?.(app);
-    launcher = await measure(app);
+    launcher = await naming("the launcher", async () => {
+      await prepare?.(app);
+      return measure(app);
+    });
     answers = await recordAnswers(app.browser, productId);
   } finally {
     await app.end();
   }
   const bare = await launchBare(driver, answers, join(service.folder, "catalog/media"));
   try {
-    return { launcher, bare: await measureBare(bare) };
+    return { launcher, bare: await naming("the bare web view", () => measureBare(bare)) };
   } finally {
     await bare.end();
   }

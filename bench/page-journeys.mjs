@@ -1,22 +1,21 @@
 // The measuring half of bench/page-journeys (which prepares the display and the build).
 //
 // The launcher against the dev service, driven through the customer's road by clicks, with
-// its resident memory (host process and web view) 3 seconds after start and after the road;
-// then the bare WebKitGTK program showing the same built page with the launcher's answers
-// recorded after the road, taken through the same screens, and measured the same way.
-import { setTimeout as sleep } from "node:timers/promises";
+// its resident memory (host process and web view) once its start page is at rest and once the
+// last screen of the road is; then the bare WebKitGTK program showing the same built page with
+// the launcher's answers recorded after the road, taken through the same screens, and measured
+// the same way.
 import { startDevService, startDriver, until, useFreshHome } from "../apps/desktop-launcher/e2e/harness.mjs";
 import { pageOf } from "../apps/desktop-launcher/e2e/page.mjs";
-import { besideBare, residentMemory } from "./bare-platform.mjs";
+import { besideBare, residentMemory, untilAtRest } from "./bare-platform.mjs";
 
 const PRODUCT = "demo-faro-eq";
 const SCREENS = ["#/library", "#/", "#/catalog", `#/product/${PRODUCT}`, "#/downloads", "#/library", "#/settings", "#/account", "#/"];
-const SETTLE_MS = 3_000;
 
 /** Waits until a screen's heading is shown. */
 const headingShown = (browser, what) => until(what, () => browser.execute(() => document.querySelector("#hvt-main h1") !== null));
 
-/** Shows every screen of the road in turn, the catalog to its last row; then lets the memory settle. */
+/** Shows every screen of the road in turn, the catalog to its last row; the last one at rest. */
 async function tour(browser) {
   const page = pageOf(browser);
   for (const hash of SCREENS) {
@@ -27,7 +26,7 @@ async function tour(browser) {
       await browser.execute(() => document.getElementById("hvt-main").scrollTo(0, 1e6));
     }
   }
-  await sleep(SETTLE_MS);
+  await untilAtRest(browser, "the last screen");
 }
 
 /** The customer's road by clicks: sign-in, a download to the installed plug-in, then every screen. */
@@ -43,11 +42,11 @@ async function road(browser) {
   await tour(browser);
 }
 
-/** Resident memory 3 s after the first render, and after `walk`. */
+/** Resident memory once the start page is at rest, and after `walk`. */
 function measureWith(walk) {
   return async (app) => {
     await headingShown(app.browser, "the first render");
-    await sleep(SETTLE_MS);
+    await untilAtRest(app.browser, "the start page");
     const start = await residentMemory(app.pid);
     await walk(app.browser);
     return { start, road: await residentMemory(app.pid) };
@@ -65,8 +64,8 @@ try {
   });
   const kib = (value) => `${value} KiB`;
   const rows = [
-    ["web view memory 3 s after start", launcher.start.webView, bare.start.webView],
-    ["host process memory 3 s after start", launcher.start.host, bare.start.host],
+    ["web view memory, start page at rest", launcher.start.webView, bare.start.webView],
+    ["host process memory, start page at rest", launcher.start.host, bare.start.host],
     ["web view memory after the road", launcher.road.webView, bare.road.webView],
     ["host process memory after the road", launcher.road.host, bare.road.host],
     ["together after the road", launcher.road.webView + launcher.road.host, bare.road.webView + bare.road.host],

@@ -40,7 +40,8 @@ start_vnc() {
     -noxdamage -noscrollcopyrect -nowireframe -noxrecord \
     >"$dir/vnc-port" 2>"$dir/x11vnc.log" &
   session_service_pids+=($!)
-  wait_until $! "$dir/x11vnc.log" x11vnc grep -q '^PORT=' "$dir/vnc-port" || return 1
+  # Quiet (-s) while the background job has not made the file yet.
+  wait_until $! "$dir/x11vnc.log" x11vnc grep -qs '^PORT=' "$dir/vnc-port" || return 1
   vnc_port=$(sed -n 's/^PORT=//p' "$dir/vnc-port")
 }
 

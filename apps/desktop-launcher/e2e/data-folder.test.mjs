@@ -38,8 +38,9 @@ function cannotMount(folder) {
  * Runs `mounts` (shell commands) in a new mount namespace, then the launcher there with its
  * user folders in `base`: `{ rendered: true }` once it has shown the page (then it is stopped),
  * or its exit status; with what it wrote to its standard error. `started` is given the process.
+ * With `ownGroup`, the launcher leads a process group of its own, with the processes it starts.
  */
-async function start(base, mounts = "true", { started } = {}) {
+async function start(base, mounts = "true", { started, ownGroup = false } = {}) {
   const child = spawn("unshare", [...namespace, "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
     env: {
       ...process.env,
@@ -48,6 +49,7 @@ async function start(base, mounts = "true", { started } = {}) {
       TMPDIR: join(base, "tmp"),
     },
     stdio: ["ignore", "ignore", "pipe"],
+    detached: ownGroup,
   });
   started?.(child);
   let stderr = "";
@@ -148,28 +150,37 @@ describe("a data folder that cannot be written", () => {
     assert.deepEqual(readdirSync(join(base, "tmp")), [], "the temporary folder is left behind");
   });
 
-  it("stopped as the temporary folder of its lock appears: ends in order and removes the folder", async (t) => {
-    if (skip) return t.skip(skip);
-    const runtime = join(base, "runtime");
-    const temporary = join(base, "tmp");
-    rmSync(join(runtime, IDENTIFIER), { recursive: true, force: true });
-    const mounts = [
-      ...fullDataFolder(base, join(base, "full-stopped")),
-      `mount --bind ${runtime} ${runtime}`,
-      `mount -o remount,bind,ro ${runtime}`,
-    ];
-    let watcher;
-    const stopped = await start(base, mounts.join(" && "), {
-      started: (child) => {
-        watcher = watch(temporary, (event, name) => {
-          if (name?.startsWith("harventa-")) child.kill("SIGTERM");
-        });
-      },
+  // Its process group: the web view's processes it is starting get the signal too.
+  for (const [signal, whom, group] of [["SIGTERM", "the launcher", false], ["SIGINT", "its process group", true]]) {
+    it(`${signal} to ${whom} as the temporary folder of its lock appears: ends in order and removes the folder`, async (t) => {
+      if (skip) return t.skip(skip);
+      const runtime = join(base, "runtime");
+      const temporary = join(base, "tmp");
+      rmSync(join(runtime, IDENTIFIER), { recursive: true, force: true });
+      const mounts = [
+        "ulimit -c 0",
+        ...fullDataFolder(base, join(base, `full-stopped-${signal}`)),
+        `mount --bind ${runtime} ${runtime}`,
+        `mount -o remount,bind,ro ${runtime}`,
+      ];
+      let watcher;
+      let sent = false;
+      const stopped = await start(base, mounts.join(" && "), {
+        ownGroup: group,
+        started: (child) => {
+          watcher = watch(temporary, (event, name) => {
+            if (sent || !name?.startsWith("harventa-")) return;
+            sent = true;
+            process.kill(group ? -child.pid : child.pid, signal);
+          });
+        },
+      });
+      watcher.close();
+      assert.equal(stopped.status, 0, stopped.stderr);
+      assert.doesNotMatch(stopped.stderr, /ERROR|CRITICAL/);
+      assert.deepEqual(readdirSync(temporary), [], "the temporary folder is left behind");
     });
-    watcher.close();
-    assert.equal(stopped.status, 0, stopped.stderr);
-    assert.deepEqual(readdirSync(temporary), [], "the temporary folder is left behind");
-  });
+  }
 
   it("stops, naming each folder and its cause, when none can be written", async (t) => {
     if (skip) return t.skip(skip);

@@ -116,7 +116,7 @@ function isRunning(pid) {
 }
 
 /** The live children of `pid` (of any of its threads) named WebKitWebProcess ("comm" keeps 15 characters). */
-async function webProcessesOf(pid) {
+export async function webProcessesOf(pid) {
   const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
   const children = [];
   for (const task of tasks) {
@@ -142,11 +142,14 @@ async function isLive(pid) {
 /**
  * Ends the launcher of run-recorded.sh, waits for the end of its recorder, which writes the
  * launcher's exit status into the run folder as its last act, and only then removes the folder.
+ * The stop goes through the recorder, which passes on one only: the driver may have stopped the
+ * launcher already.
  */
 async function endRun(runDir) {
   const launcher = Number(await readText(join(runDir, "pid")));
   const recorder = Number(await readText(join(runDir, "recorder")));
-  if (launcher && isRunning(launcher)) process.kill(launcher, "SIGTERM");
+  const stopped = recorder && isRunning(recorder) ? recorder : launcher;
+  if (stopped && isRunning(stopped)) process.kill(stopped, "SIGTERM");
   if (recorder) {
     await until("the recorder's end", async () => !(await isLive(recorder)), 30_000).catch(() => {
       for (const pid of [launcher, recorder]) if (pid && isRunning(pid)) process.kill(pid, "SIGKILL");

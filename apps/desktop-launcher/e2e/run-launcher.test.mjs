@@ -9,7 +9,7 @@
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import { randomUUID } from "node:crypto";
-import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, stat, symlink, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { describe, it } from "node:test";
@@ -21,7 +21,7 @@ const buildDir = process.env.HVT_BUILD_DIR;
 const repository = new URL("../../../", import.meta.url).pathname;
 const runLauncher = join(repository, "scripts/run-launcher");
 
-/** Processes whose environment carries the tag, as pid and command name. */
+/** Processes whose environment carries the tag: their pids and command names. */
 async function taggedProcesses(tag) {
   const found = [];
   for (const entry of await readdir("/proc")) {
@@ -38,12 +38,11 @@ async function taggedProcesses(tag) {
 }
 
 /** Processes whose environment carries the tag, by command name. */
-const tagged = async (tag) => (await taggedProcesses(tag)).map(({ name }) => name);
+async function tagged(tag) {
+  return (await taggedProcesses(tag)).map((process) => process.name);
+}
 
-/**
- * Kills what a failed case leaves of its run: the build, the services and the launcher run in
- * process groups and sessions of their own, beyond the reach of a signal to the one it started.
- */
+/** Kills whatever a failed test left of a run. */
 async function killTagged(tag) {
   for (const { pid } of await taggedProcesses(tag)) {
     try {
@@ -134,6 +133,70 @@ async function runAndStop(signal) {
   }
 }
 
+/**
+ * A loopback build in `folder` with the real dev service and, as its launcher, the shell
+ * script `launcher`: a launcher that does not end when asked.
+ */
+async function buildWithLauncher(folder, launcher) {
+  const service = "libs/harventa-cloud/test-service/harventa-dev-service";
+  const program = join(folder, "apps/desktop-launcher/harventa-desktop");
+  await mkdir(join(folder, "apps/desktop-launcher"), { recursive: true });
+  await mkdir(join(folder, service, ".."), { recursive: true });
+  await symlink(join(buildDir, service), join(folder, service));
+  await writeFile(program, `#!/bin/sh\n${launcher}`);
+  await chmod(program, 0o755);
+  await writeFile(join(folder, "CMakeCache.txt"), "HARVENTA_LOOPBACK_SERVICE:BOOL=ON\nHARVENTA_LOOPBACK_PORT:STRING=0\n");
+}
+
+/** The pid of a launcher stand-in that has said "ready PID" in the run's log. */
+function untilLauncherReady(run, runDir) {
+  return until("the launcher stand-in", async () => {
+    assert.equal(run.child.exitCode, null, `the run ended early:\n${run.output}`);
+    const log = await readFile(join(runDir, "logs/launcher.log"), "utf8").catch(() => "");
+    return Number(log.match(/^ready (\d+)$/m)?.[1]);
+  }, 120_000).catch((error) => assert.fail(`${error.message}:\n${run.output}`));
+}
+
+/** Whether process `pid` is stopped (state T). */
+async function isStopped(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).startsWith("T");
+}
+
+/**
+ * A run whose launcher ignores SIGTERM, or is stopped (SIGSTOP), given Ctrl+C (SIGINT): the
+ * run, with its stop's bound for the launcher set to `stopWait` seconds. `meanwhile` acts on
+ * the run once its stop has begun. Gives how the run ended and what it printed.
+ */
+async function stopStuckLauncher({ stopped = false, stopWait, meanwhile = async () => {} }) {
+  const folder = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
+  const runDir = join(folder, "run");
+  const { env, tag } = isolatedRun(runDir);
+  await buildWithLauncher(join(folder, "build"), `${stopped ? "" : "trap '' TERM\n"}echo "ready $$"\nexec sleep 1000000\n`);
+  const run = started(runLauncher, [join(folder, "build")], { env: { ...env, HARVENTA_RUN_STOP_WAIT: String(stopWait) } });
+  try {
+    const launcher = await untilLauncherReady(run, runDir);
+    if (stopped) {
+      process.kill(launcher, "SIGSTOP");
+      await until("the stopped launcher", () => isStopped(launcher));
+    }
+    run.child.kill("SIGINT");
+    await until("the stop", () => /^run: stopping$/m.test(run.output));
+    await meanwhile(run);
+    const end = await endedWithin(run, 60, "the run after Ctrl+C");
+    let left = [];
+    await until("the end of every process of the run", async () => {
+      left = await tagged(tag);
+      return left.length === 0;
+    }).catch((error) => assert.fail(`${error.message}: ${left} left`));
+    return { ...end, output: run.output };
+  } finally {
+    if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill("SIGKILL");
+    await killTagged(tag);
+    await rm(folder, { recursive: true, force: true });
+  }
+}
+
 describe("scripts/run-launcher", () => {
   it("ends every process of the run on SIGTERM, SIGHUP and SIGINT, the last a clean end", async () => {
     const ends = await Promise.all(["SIGTERM", "SIGHUP", "SIGINT"].map(runAndStop));
@@ -141,6 +204,21 @@ describe("scripts/run-launcher", () => {
       ends.map((end) => end.code),
       [143, 129, 0],
     );
+  });
+
+  it("ends, after its bound, a launcher that ignores SIGTERM or is stopped, and everything the run started", async () => {
+    const ends = await Promise.all([false, true].map((stopped) => stopStuckLauncher({ stopped, stopWait: 2 })));
+    for (const end of ends) {
+      assert.equal(end.code, 0, end.output);
+      assert.match(end.output, /^run: stopping\nrun: the launcher has not ended 2 s after the stop; ending what is left$/m);
+    }
+  });
+
+  it("ends what is left at once on Ctrl+C pressed again during the stop", async () => {
+    // The bound is longer than the test would wait: only the second Ctrl+C ends the run.
+    const end = await stopStuckLauncher({ stopWait: 3600, meanwhile: async (run) => run.child.kill("SIGINT") });
+    assert.equal(end.code, 0, end.output);
+    assert.match(end.output, /^run: stopping\nrun: ending what is left at once$/m);
   });
 
   it("refuses a second run of the same folder, naming the first, and leaves the first untouched", async () => {

@@ -4,7 +4,9 @@
 # folder. The driver kills this wrapper as soon as the window is gone, while the
 # launcher may still be ending: the recorder below then gets SIGTERM (as the
 # launcher does, through it), and still writes the launcher's exit status, so
-# whoever removes the run folder waits for the recorder's end first.
+# whoever removes the run folder waits for the recorder's end first. The
+# recorder passes on only the first SIGTERM it gets: a second stop signal would
+# end the launcher at once, not in order.
 set -u
 run_dir=$1
 shift
@@ -13,7 +15,7 @@ recorder='
   setpriv --pdeathsig TERM -- "$@" &
   launcher=$!
   echo $launcher >"$0/pid"
-  trap "kill -TERM $launcher 2>/dev/null" TERM
+  trap "trap \"\" TERM; kill -TERM $launcher 2>/dev/null" TERM
   status=
   while [ -z "$status" ] || kill -0 $launcher 2>/dev/null; do
     wait $launcher

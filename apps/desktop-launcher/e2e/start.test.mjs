@@ -3,63 +3,19 @@
 // to bring its window forward (through the session bus), says so naming that
 // process, and ends with status 0 without touching the folder; launchers on
 // other data folders run beside it. SIGTERM, SIGINT and SIGHUP end the launcher
-// in order from its first moments on: status 0, nothing left behind.
+// in order from its first moments on: status 0, nothing left behind; also when
+// they reach its whole process group, as a terminal sends them, with the web
+// view's processes it is starting. The start's trace tells the first render,
+// then the page at rest.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
-import { connectionCounter, launcherBinary, until } from "./harness.mjs";
-
-const IDENTIFIER = "com.harventa.desktop";
-
-/**
- * The launcher with its data folder (and temporary folder) in `home`; it tells its first render.
- * With `servicePort`, its service is there.
- */
-function startLauncher(home, { servicePort } = {}) {
-  const args = servicePort === undefined ? [] : ["--service-port", String(servicePort)];
-  const child = spawn(launcherBinary, ["--trace-startup", ...args], {
-    env: { ...process.env, XDG_DATA_HOME: join(home, "data"), TMPDIR: join(home, "tmp") },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  let stderr = "";
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  let end;
-  const ended = new Promise((resolve) => child.once("exit", (code, signal) => resolve((end = { code, signal }))));
-  return {
-    pid: child.pid,
-    stderr: () => stderr,
-    /** `{ code, signal }` once it has ended. */
-    end: () => end,
-    ended,
-    rendered: () => stderr.includes("first render"),
-    async stop() {
-      if (end === undefined) child.kill("SIGTERM");
-      return ended;
-    },
-  };
-}
-
-/** A home with an empty data folder and temporary folder. */
-function freshHome(base, name) {
-  const home = join(base, name);
-  for (const folder of ["data", "tmp"]) mkdirSync(join(home, folder), { recursive: true, mode: 0o700 });
-  return home;
-}
-
-/** The pids of the programs whose windows are titled HARVENTA DESKTOP, the top-most first. */
-function launcherWindowsTopFirst() {
-  // xwininfo lists the root's children from the top of the stack down.
-  const tree = spawnSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
-  assert.equal(tree.status, 0, tree.stderr);
-  return [...tree.stdout.matchAll(/^\s*(0x[0-9a-f]+) "HARVENTA DESKTOP"/gm)].map(([, window]) => {
-    const property = spawnSync("xprop", ["-id", window, "_NET_WM_PID"], { encoding: "utf8" }).stdout;
-    return Number(property.match(/= (\d+)/)?.[1]);
-  });
-}
+import { connectionCounter, launchAttached, startDevService, until } from "./harness.mjs";
+import { freshHome, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
 
 /** Every entry under `folder` with its kind, mode, size and change time, one a line. */
 function snapshot(folder) {
@@ -91,7 +47,7 @@ describe("a second start on the data folder of a running launcher", () => {
     rmSync(base, { recursive: true, force: true });
   });
 
-  it("brings the running one's window forward, names its process, ends with 0 and touches nothing", async () => {
+  it("brings the running one's window forward, names its process, ends with 0 and touches nothing in the folder", async () => {
     const home = freshHome(base, "one");
     const first = startLauncher(home, { servicePort: service.port });
     launchers.push(first);
@@ -104,8 +60,12 @@ describe("a second start on the data folder of a running launcher", () => {
     assert.ok(beside.rendered(), beside.stderr());
     assert.deepEqual(launcherWindowsTopFirst(), [beside.pid, first.pid]);
 
-    // The first one at rest: its folder no longer changes.
+    // Open to others, and with the temporary file of a write in progress that looks stale from
+    // here: its writer's process id names no process (as from another pid namespace).
     const folder = join(home, "data", IDENTIFIER);
+    chmodSync(folder, 0o755);
+    writeFileSync(join(folder, `settings.json.${spawnSync("true").pid}-0.tmp`), "{");
+    // The first one at rest: its folder no longer changes.
     const resting = await until("the first launcher at rest", async () => {
       const earlier = snapshot(folder);
       await sleep(2_000);
@@ -127,19 +87,85 @@ describe("a second start on the data folder of a running launcher", () => {
     assert.equal(beside.end(), undefined, "the launcher beside it ended");
     assert.deepEqual(await first.stop(), { code: 0, signal: null });
   });
+
+  it("through a symbolic link to the folder: brings the running one's window forward", async () => {
+    const home = freshHome(base, "linked");
+    const first = startLauncher(home, { servicePort: service.port });
+    launchers.push(first);
+    await until("the first launcher's page", () => first.rendered() || first.end(), 60_000);
+    assert.ok(first.rendered(), first.stderr());
+    symlinkSync(join(home, "data"), join(home, "link"));
+    const second = startLauncher(home, { servicePort: service.port, env: { XDG_DATA_HOME: join(home, "link") } });
+    launchers.push(second);
+    await until("the second start's end", () => second.end() || second.rendered(), 60_000);
+    assert.deepEqual(second.end(), { code: 0, signal: null }, second.stderr());
+    assert.equal(
+      second.stderr(),
+      `[harventa] HARVENTA DESKTOP already runs on the data folder ${join(home, "link", IDENTIFIER)} ` +
+        `as process ${first.pid}: its window is brought forward\n`,
+    );
+    assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  });
 });
 
 /**
- * Sends `signal` to `launcher` as soon as `moment()` holds, checked without pause. (A signal
+ * Sends `signal` to `launcher` (with `group`, to its process group) as soon as `moment()`
+ * holds, checked without pause. (A signal
  * sent right after the spawn would reach the dynamic loader, before any code of the program
  * runs; the first thread starts after the program's code catches the stop signals.)
  */
-function stopAt(launcher, signal, moment) {
+function stopAt(launcher, signal, moment, { group = false } = {}) {
   const deadline = Date.now() + 60_000;
   while (!moment()) {
     if (Date.now() > deadline) throw new Error(`the launcher never reached the moment for ${signal}`);
   }
-  process.kill(launcher.pid, signal);
+  process.kill(group ? -launcher.pid : launcher.pid, signal);
+}
+
+const readText = (path) => {
+  try {
+    return readFileSync(path, "utf8");
+  } catch {
+    return "";
+  }
+};
+
+/** The names ("comm", 15 characters) of the live children of `pid`, of any of its threads. */
+function childNames(pid) {
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  const children = tasks.flatMap((task) => readText(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean));
+  return children
+    .filter((child) => readText(`/proc/${child}/stat`).replace(/^.*\) /s, "")[0] !== "Z")
+    .map((child) => readText(`/proc/${child}/comm`).trim());
+}
+
+/** The live WebKit processes that run with `home` in their environment, wherever they are in the process tree. */
+function webKitProcessesOf(home) {
+  return readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry) && readText(`/proc/${entry}/comm`).startsWith("WebKit"))
+    .filter((pid) => readText(`/proc/${pid}/stat`).replace(/^.*\) /s, "")[0] !== "Z")
+    .filter((pid) => {
+      try {
+        return readFileSync(`/proc/${pid}/environ`).includes(home);
+      } catch {
+        return false;
+      }
+    });
+}
+
+/** Whether a window of `pid` is mapped on the display. */
+function hasMappedWindow(pid) {
+  const tree = spawnSync("xwininfo", ["-root", "-children"], { encoding: "utf8" }).stdout ?? "";
+  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "HARVENTA DESKTOP"/gm)].some(([, window]) => {
+    const property = spawnSync("xprop", ["-id", window, "_NET_WM_PID"], { encoding: "utf8" }).stdout;
+    if (Number(property.match(/= (\d+)/)?.[1]) !== pid) return false;
+    return /Map State: IsViewable/.test(spawnSync("xwininfo", ["-id", window], { encoding: "utf8" }).stdout);
+  });
 }
 
 describe("a stop in the launcher's first moments", () => {
@@ -178,4 +204,84 @@ describe("a stop in the launcher's first moments", () => {
       }
     });
   }
+});
+
+describe("a stop sent to the launcher's process group as it starts", () => {
+  let base;
+
+  before(() => {
+    base = mkdtempSync(join(tmpdir(), "hvt-e2e-group-stop-"));
+  });
+
+  after(() => rmSync(base, { recursive: true, force: true }));
+
+  // The web view's processes get the signal too, some before they have told WebKit that they run.
+  const moments = [
+    ["SIGINT", "as its data folder appears", (launcher, home) => existsSync(join(home, "data", IDENTIFIER))],
+    ["SIGINT", "as its network process appears", (launcher) => childNames(launcher.pid).includes("WebKitNetworkPr")],
+    ["SIGTERM", "as its network process appears", (launcher) => childNames(launcher.pid).includes("WebKitNetworkPr")],
+    ["SIGHUP", "as its web process appears", (launcher) => childNames(launcher.pid).includes("WebKitWebProces")],
+    ["SIGTERM", "as its web process appears", (launcher) => childNames(launcher.pid).includes("WebKitWebProces")],
+    ["SIGINT", "as its window is mapped", (launcher) => hasMappedWindow(launcher.pid)],
+  ];
+  for (const [index, [signal, moment, reached]] of moments.entries()) {
+    it(`${signal} ${moment}: ends with status 0, leaves no process and an empty temporary folder`, async () => {
+      const home = freshHome(base, String(index));
+      const launcher = startLauncher(home, { ownGroup: true });
+      try {
+        stopAt(launcher, signal, () => reached(launcher, home), { group: true });
+        const end = await Promise.race([launcher.ended, sleep(60_000).then(() => "still running")]);
+        assert.deepEqual(end, { code: 0, signal: null }, launcher.stderr());
+        assert.doesNotMatch(launcher.stderr(), /ERROR|CRITICAL/);
+        // A web view's process ends once the launcher's connection to it has closed.
+        await until("the end of its web view's processes", () => webKitProcessesOf(home).length === 0, 30_000);
+        assert.deepEqual(readdirSync(join(home, "tmp")), []);
+      } finally {
+        await launcher.stop();
+        // What a failed run left behind goes before the next start.
+        for (const pid of webKitProcessesOf(home)) {
+          try {
+            process.kill(Number(pid), "SIGKILL");
+          } catch {
+            // it has ended meanwhile
+          }
+        }
+      }
+    });
+  }
+});
+
+describe("the start's trace", () => {
+  let service;
+
+  before(async () => {
+    service = await startDevService();
+  });
+
+  after(async () => {
+    await service?.stop();
+  });
+
+  it("tells the first render, then the page at rest: its first screen shown, nothing loading", async () => {
+    const app = await launchAttached({ args: ["--trace-startup", "--service-port", String(service.port)] });
+    try {
+      await until("the page at rest", () => app.stderr().includes("page settled"), 60_000);
+      const marks = [...app.stderr().matchAll(/^\[harventa\] (first render|page settled) (\d+) ms after process start$/gm)];
+      assert.deepEqual(marks.map(([, mark]) => mark), ["first render", "page settled"], app.stderr());
+      assert.ok(Number(marks[0][2]) <= Number(marks[1][2]), app.stderr());
+      const browser = await app.session();
+      const shown = await browser.execute(() => ({
+        heading: document.querySelector("#hvt-main h1")?.textContent,
+        loading: document.querySelectorAll('[aria-busy="true"]').length,
+        imagesInViewLoading: Array.from(document.images).filter((image) => {
+          const box = image.getBoundingClientRect();
+          const inView = box.bottom > 0 && box.right > 0 && box.top < innerHeight && box.left < innerWidth;
+          return inView && !image.complete;
+        }).length,
+      }));
+      assert.deepEqual(shown, { heading: "Home", loading: 0, imagesInViewLoading: 0 });
+    } finally {
+      await app.end();
+    }
+  });
 });

@@ -97,6 +97,16 @@ TEST(SiteConfirmation, EscapesTheAddressItShowsInThePage) {
   EXPECT_NE(page.find("&quot;&gt;&lt;script&gt;"), std::string::npos) << page;
 }
 
+// The service's threads call the site's routes: the service has stopped
+// answering by the time the routes are gone.
+TEST(SiteRoutesEnd, StopTheServiceFirst) {
+  test_support::TestService service;
+  { test_support::SiteRoutes site(service); }
+  const std::size_t accepted = service.accepted_connections();
+  test_support::raw_http_get(service.port(), "/unrouted");
+  EXPECT_EQ(service.accepted_connections(), accepted);
+}
+
 // A site started anew, as the dev service is by each local run.
 struct RestartedSite {
   test_support::TestService service;

@@ -209,9 +209,12 @@ TEST_F(DownloadClientTest, ProgressFollowsEveryPieceSoAStopActsAtOnce) {
   });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().kind, DownloadError::Kind::Stopped);
+  // The stop was asked with the first piece on disk and acted on there: no
+  // count followed it and no byte was written after it.
   ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(std::ranges::count_if(progress, [](std::uint64_t now) { return now > 0; }), 1);
   EXPECT_GT(progress.back(), 0u);
-  EXPECT_LT(progress.back(), 64u * 1024);  // one piece, not a gathered buffer
+  EXPECT_LT(progress.back(), bytes.size());
   EXPECT_EQ(std::filesystem::file_size(partial), progress.back());
 }
 

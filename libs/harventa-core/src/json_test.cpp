@@ -86,6 +86,19 @@ TEST(ReadJsonStrict, LeavesOutSkippedKeysWithTheirValuesHoweverDeep) {
   }
 }
 
+TEST(ReadJsonStrict, FindsARepeatedKeyAmongManyAndKeepsItsFirstPlaceWhereItMayRepeat) {
+  std::string members;
+  Json expected = Json::object();
+  for (int i = 0; i < 5'000; ++i) {
+    members += "\"k" + std::to_string(i) + "\":[" + std::to_string(i) + "],";
+    expected["k" + std::to_string(i)] = Json::array({i});
+  }
+  const std::string text = "{\"o\":{" + members + "\"k1234\":{\"k1234\":0}},\"k1234\":1}";
+  EXPECT_EQ(describe_json_error(read_json_strict(text).error()), "duplicate key \"k1234\"");
+  expected["k1234"] = Json{{"k1234", 0}};
+  EXPECT_EQ(read_json_message(text), (Json{{"o", expected}, {"k1234", 1}}));
+}
+
 TEST(ReadJsonMessage, KeepsTheLastValueOfARepeatedKeyAndRefusesWhatStrictReadingRefuses) {
   EXPECT_EQ(read_json_message("{\"a\":1,\"b\":2,\"a\":[3]}"), Json::parse("{\"a\":[3],\"b\":2}"));
   EXPECT_EQ(read_json_message("{\"o\":{\"x\":{\"y\":1},\"x\":null}}"),

@@ -101,15 +101,8 @@ TEST_F(CommandLayer, MissingOrMalformedArgumentsAreTheShellsTextAndTouchNothing)
   EXPECT_EQ(call("get_dev_state").json, before);
 }
 
-// The page's JSON.stringify never repeats a key or nests that deep; other writers may.
-TEST_F(CommandLayer, ARepeatedKeyKeepsItsLastValueAndTooDeepArgumentsAreRefusedForTheirNesting) {
-  std::string deep = "0";
-  for (int level = 0; level < 70; ++level) deep = "[" + deep + "]";
-  const std::string too_deep = R"({"args":{"channel":"beta","x":)" + deep + "}}";
-  const Called refused = call("update_settings", too_deep);
-  EXPECT_EQ(refused.json,
-            "\"invalid args `args` for command `update_settings`: nesting deeper than 64 levels\"");
-
+// The page's JSON.stringify never repeats a key; other writers may.
+TEST_F(CommandLayer, ARepeatedKeyKeepsItsLastValue) {
   const Called inner =
       call("update_settings",
            R"({"args":{"channel":"nightly","x":{"y":[1,{"z":2}]},"channel":"beta"}})");
@@ -140,7 +133,7 @@ TEST_F(CommandLayer, TheBackendsErrorPayloadArrivesUnchangedWithItsIssues) {
 TEST_F(CommandLayer, WithoutTheBackendStateEveryBodyRefusesWithTheShellsText) {
   AppHandle bare{context, runtime, "unused-data-folder"};
   CallAnswer answer;
-  InvokeCall call{"get_settings", "{}", "main", answer.resolver()};
+  InvokeCall call{"get_settings", payload_of("{}"), "main", answer.resolver()};
   ASSERT_TRUE(dispatch_command(bare, call));
   EXPECT_EQ(std::get<InvokeRejected>(answer.wait()).json,
             R"("state not managed for field `backend` on command `get_settings`")");

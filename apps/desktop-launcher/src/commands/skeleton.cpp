@@ -29,18 +29,17 @@ void reject_missing_state(InvokeCall& call, std::string_view state_name) {
 
 bool read_args_value(InvokeCall& call,
                      const std::function<std::optional<std::string>(const core::Json&)>& read) {
-  auto reject_args = [&](std::string_view complaint) {
-    call.resolver.reject_text("invalid args `args` for command `" + call.command +
-                              "`: " + std::string(complaint));
-    return false;
-  };
-  auto payload = core::read_json_message(call.payload);
-  if (!payload) return reject_args(core::describe_json_error(payload.error()));
-  if (!payload->is_object() || !payload->contains("args")) {
+  const core::Json& payload = *call.payload;
+  const auto args = payload.find("args");
+  if (args == payload.end()) {
     call.resolver.reject_text("command " + call.command + " missing required key args");
     return false;
   }
-  if (auto complaint = read((*payload)["args"])) return reject_args(*complaint);
+  if (auto complaint = read(*args)) {
+    call.resolver.reject_text("invalid args `args` for command `" + call.command +
+                              "`: " + *complaint);
+    return false;
+  }
   return true;
 }
 

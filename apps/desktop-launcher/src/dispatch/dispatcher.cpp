@@ -1,8 +1,12 @@
 #include "dispatch/dispatcher.hpp"
 
+#include <exception>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "commands/command_bodies.hpp"
+#include "commands/skeleton.hpp"
 
 namespace harventa::app {
 
@@ -26,12 +30,20 @@ bool dispatch_command(AppHandle& app, InvokeCall& call) {
   if (body == nullptr) return false;
   // A link opens without queueing behind the other commands' tasks, which may
   // hold every worker while they wait for the backend.
-  const bool without_queue = call.command == "open_external_link";
+  const std::string command = call.command;
+  const bool without_queue = command == "open_external_link";
+  InvokeResolver resolver = call.resolver;
   auto task = [&app, body, call = std::move(call)]() mutable { body(app, std::move(call)); };
-  if (without_queue) {
-    app.runtime().spawn_short_blocking(std::move(task));
-  } else {
-    app.runtime().spawn(std::move(task));
+  try {
+    if (without_queue) {
+      app.runtime().spawn_short_blocking(std::move(task));
+    } else {
+      app.runtime().spawn(std::move(task));
+    }
+  } catch (const std::exception& error) {
+    // No thread could take the task (the pool throws the thread's error).
+    std::cerr << ("[harventa] command " + command + " not started: " + error.what() + "\n");
+    reject_call(resolver, core::ipc_error(core::IpcErrorCode::internal));
   }
   return true;
 }

@@ -6,25 +6,24 @@
 
 namespace harventa::app {
 
-std::expected<DataFolder, DataFolderError> open_data_folder() {
-  auto folder = core::application_data_folder();
-  if (!folder) return std::unexpected(DataFolderError::unusable(std::move(folder.error())));
-  DataFolder opened{std::move(*folder), {}};
+std::expected<core::FolderLock, core::FolderLockError> hold_data_folder(
+    const std::filesystem::path& folder) {
   // One launcher at a time: two would overwrite each other's settings, share
   // one partial download and sign each other out.
-  if (auto lock = core::FolderLock::take(opened.path)) {
-    opened.lock = std::move(*lock);
-  } else if (lock.error().kind == core::FolderLockError::Kind::Held) {
-    return std::unexpected(DataFolderError::in_use(opened.path, lock.error().holder));
-  } else {
-    std::cerr << "[harventa] warning: the data folder cannot be locked: "
-              << core::describe_folder_lock_error(lock.error()) << '\n';
-  }
+  auto lock = core::FolderLock::take(folder);
+  if (lock || lock.error().kind == core::FolderLockError::Kind::Held) return lock;
+  std::cerr << "[harventa] warning: the data folder cannot be locked: "
+            << core::describe_folder_lock_error(lock.error()) << '\n';
+  return core::FolderLock();
+}
+
+std::expected<void, core::PlatformError> prepare_data_folder(const std::filesystem::path& folder) {
+  if (auto tidied = core::tidy_application_data_folder(folder); !tidied) return tidied;
   // A data folder that cannot be written (read-only, full) still shows the page.
-  if (auto made = core::create_private_folder(cache_folder(opened.path)); !made) {
+  if (auto made = core::create_private_folder(cache_folder(folder)); !made) {
     std::cerr << "[harventa] warning: no cache in this run: " << made.error().detail << '\n';
   }
-  return opened;
+  return {};
 }
 
 std::filesystem::path cache_folder(const std::filesystem::path& data_folder) {

@@ -42,7 +42,7 @@ class InvokeResolver {
 // One call of the page: the command's name, its arguments object, the calling window.
 struct InvokeCall {
   std::string command;
-  std::string payload;  // the arguments object, as JSON text
+  std::shared_ptr<const core::Json> payload;  // the arguments object as read; never null
   std::string window_label;
   InvokeResolver resolver;
 };

@@ -1,7 +1,6 @@
 #include "hooks/task_runtime.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "testing/no_new_threads.hpp"
 
 namespace harventa::app {
 namespace {
@@ -72,29 +73,6 @@ TEST(TaskRuntime, ATaskThatThrowsLeavesItsThreadWorking) {
   for (int i = 0; i < 4; ++i) runtime.spawn_blocking([&] { rendezvous.arrive(); });
   EXPECT_TRUE(rendezvous.all_met());
 }
-
-// While it lives, every thread started asks for a stack larger than the
-// address space, so that none can be made.
-class NoNewThreads {
- public:
-  NoNewThreads() {
-    pthread_getattr_default_np(&saved_);
-    pthread_attr_t huge;
-    pthread_attr_init(&huge);
-    pthread_attr_setstacksize(&huge, std::size_t{1} << 48);
-    EXPECT_EQ(pthread_setattr_default_np(&huge), 0);
-    pthread_attr_destroy(&huge);
-  }
-  ~NoNewThreads() {
-    pthread_setattr_default_np(&saved_);
-    pthread_attr_destroy(&saved_);
-  }
-  NoNewThreads(const NoNewThreads&) = delete;
-  NoNewThreads& operator=(const NoNewThreads&) = delete;
-
- private:
-  pthread_attr_t saved_;
-};
 
 // Whether the runtime's end, waiting for its threads, comes (within a time
 // far beyond what it takes).

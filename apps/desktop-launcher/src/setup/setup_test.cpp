@@ -13,6 +13,7 @@
 #include "harventa/cloud/testing/test_service.hpp"
 #include "harventa/testing/files.hpp"
 #include "testing/call_answer.hpp"
+#include "testing/call_payload.hpp"
 
 namespace harventa::app {
 namespace {
@@ -23,7 +24,7 @@ class SetUp : public testing::Test {
  protected:
   std::string call(const std::string& command) {
     CallAnswer answer;
-    InvokeCall invoke{command, "{}", "main", answer.resolver()};
+    InvokeCall invoke{command, payload_of("{}"), "main", answer.resolver()};
     EXPECT_TRUE(dispatch_command(app, invoke));
     const InvokeAnswer value = answer.wait();
     if (const auto* resolved = std::get_if<InvokeResolved>(&value)) return resolved->json;
@@ -70,7 +71,7 @@ TEST_F(SetUp, WithoutUsableSiteSettingsNobodyCanSignIn) {
     ASSERT_TRUE(customer);
     EXPECT_FALSE(customer->store) << site_base;
     CallAnswer answer;
-    InvokeCall sign_in{"sign_in", "{}", "main", answer.resolver()};
+    InvokeCall sign_in{"sign_in", payload_of("{}"), "main", answer.resolver()};
     ASSERT_TRUE(dispatch_command(fresh, sign_in));
     EXPECT_EQ(std::get<InvokeRejected>(answer.wait()).json,
               R"({"code":"not_allowed","issues":[],"retryable":false})");

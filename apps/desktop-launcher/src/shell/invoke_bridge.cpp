@@ -110,7 +110,7 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
                    gpointer data) {
   Shell& shell = *static_cast<Shell*>(data);
   InvokeResolver resolver = resolver_for(hold_reply(shell, reply, message));
-  const std::expected<core::Json, std::string> call = read_call(message);
+  std::expected<core::Json, std::string> call = read_call(message);
   if (!call) {
     resolver.reject_text(call.error());
     return TRUE;
@@ -122,8 +122,9 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     resolver.reject_text(*refusal);
     return TRUE;
   }
-  InvokeCall invoke{command, core::write_json(call->value("payload", core::Json::object())),
-                    shell.window_label, resolver};
+  auto payload = std::make_shared<const core::Json>(
+      call->contains("payload") ? std::move((*call)["payload"]) : core::Json::object());
+  InvokeCall invoke{command, std::move(payload), shell.window_label, resolver};
   if (!shell.builder.invoke_handler(shell.app, invoke)) {
     resolver.reject_text("command " + command + " not found");
   }

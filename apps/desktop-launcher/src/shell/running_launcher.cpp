@@ -1,95 +1,100 @@
-#include <algorithm>
 #include <iostream>
-#include <string>
 
-#include "harventa/core/hash.hpp"
-#include "harventa/core/hex.hpp"
+#include "shell/session_bus.hpp"
 #include "shell/shell_state.hpp"
 
 namespace harventa::app {
 namespace {
 
-constexpr int kPresentTimeoutMs = 10'000;
+// RequestName's flag and answer (the D-Bus specification).
+constexpr guint32 kDoNotQueue = 4;
+constexpr guint32 kNameExists = 3;
 
-// The application's name on the session bus for one data folder: launchers
-// on other data folders run beside it.
-std::string application_id(const AppContext& context, const std::filesystem::path& data_folder) {
-  const auto digest = core::sha256_bytes(std::string_view(data_folder.native()));
-  return context.config.identifier + ".f" + core::hex_lower(std::span(digest.bytes).first(8));
-}
+constexpr const char* kWindowObjectXml =
+    "<node><interface name='org.freedesktop.Application'>"
+    "<method name='Activate'><arg type='a{sv}' name='platform_data' direction='in'/></method>"
+    "</interface></node>";
 
-// Where GApplication puts its objects for `id`.
-std::string object_path(std::string id) {
-  std::ranges::replace(id, '.', '/');
-  std::ranges::replace(id, '-', '_');
-  return "/" + id;
-}
-
-void on_activate(GApplication*, gpointer data) {
+void on_activate(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                 GVariant*, GDBusMethodInvocation* invocation, gpointer data) {
   const Shell& shell = *static_cast<const Shell*>(data);
-  if (shell.window != nullptr) gtk_window_present(GTK_WINDOW(shell.window));
+  if (shell.window == nullptr) {
+    // The launcher is ending: the start that asks runs in its place.
+    g_dbus_method_invocation_return_error_literal(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                  "its window has closed");
+    return;
+  }
+  gtk_window_present(GTK_WINDOW(shell.window));
+  g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-// Asks the launcher that holds the data folder to bring its window forward:
-// nothing when it did, else the cause.
-std::optional<std::string> present_running_window(const std::string& id) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) {
-    std::string cause = std::string("no session bus: ") + error->message;
-    g_error_free(error);
-    return cause;
+void warn_window_not_offered(const std::string& cause) {
+  std::cerr << "[harventa] warning: a later start cannot bring the window forward: " << cause
+            << '\n';
+}
+
+// The start goes on without a name, unless a stop signal came.
+std::optional<LauncherName> without_name(LauncherName name, const BusError& error) {
+  if (error.kind == BusError::Kind::Stopped) return std::nullopt;
+  std::string cause = error.text;
+  if (error.kind == BusError::Kind::NoAnswer) {
+    turn_off_session_bus();
+    cause += "; it is not used in this run";
   }
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, id.c_str(), object_path(id).c_str(), "org.freedesktop.Application", "Activate",
-      g_variant_new("(a{sv})", nullptr), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-      kPresentTimeoutMs, nullptr, &error);
-  g_object_unref(bus);
-  if (reply == nullptr) {
-    g_dbus_error_strip_remote_error(error);
-    std::string cause = error->message;
-    g_error_free(error);
-    return cause;
-  }
-  g_variant_unref(reply);
-  return std::nullopt;
+  warn_window_not_offered(cause);
+  return name;
 }
 
 }  // namespace
 
-void offer_window_to_later_starts(Shell& shell) {
-  const auto id = application_id(shell.context, shell.app.data_folder());
-  GApplication* application = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &shell);
-  GError* error = nullptr;
-  // Without a session bus it registers as a program of its own.
-  if (!g_application_register(application, nullptr, &error)) {
-    std::cerr << "[harventa] warning: a later start cannot bring the window forward: "
-              << error->message << '\n';
-    g_error_free(error);
-    g_object_unref(application);
-    return;
+std::optional<LauncherName> take_launcher_name(const AppContext& context,
+                                               const std::filesystem::path& folder) {
+  LauncherName name{.id = launcher_name_id(context.config.identifier, folder)};
+  auto bus = connect_session_bus();
+  if (!bus) return without_name(std::move(name), bus.error());
+  auto answer =
+      call_bus_daemon(*bus, "RequestName", g_variant_new("(su)", name.id.c_str(), kDoNotQueue));
+  if (!answer) {
+    g_object_unref(*bus);
+    return without_name(std::move(name), answer.error());
   }
-  if (g_application_get_is_remote(application)) {
-    std::cerr << "[harventa] warning: a later start cannot bring the window forward: " << id
-              << " is taken on the session bus\n";
-    g_object_unref(application);
-    return;
+  guint32 result = 0;
+  if (g_variant_is_of_type(*answer, G_VARIANT_TYPE("(u)"))) g_variant_get(*answer, "(u)", &result);
+  g_variant_unref(*answer);
+  if (result == kNameExists) {
+    hand_over_to_name_owner(*bus, folder, name.id);
+    return std::nullopt;
   }
-  shell.application = application;
+  name.bus = *bus;
+  return name;
 }
 
-void hand_over_to_running_launcher(const AppContext& context, const std::filesystem::path& folder,
-                                   std::optional<pid_t> holder) {
-  std::string line = "[harventa] HARVENTA DESKTOP already runs on the data folder " +
-                     folder.string() + " as " +
-                     (holder ? "process " + std::to_string(*holder) : "another process");
-  if (auto cause = present_running_window(application_id(context, folder))) {
-    line += "; its window cannot be brought forward: " + *cause;
-  } else {
-    line += ": its window is brought forward";
+void offer_window_to_later_starts(Shell& shell) {
+  LauncherName& name = shell.name;
+  if (name.bus == nullptr) return;
+  static const GDBusInterfaceVTable calls{on_activate, nullptr, nullptr, {}};
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWindowObjectXml, nullptr);
+  GError* error = nullptr;
+  name.window_object =
+      g_dbus_connection_register_object(name.bus, launcher_object_path(name.id).c_str(),
+                                        node->interfaces[0], &calls, &shell, nullptr, &error);
+  g_dbus_node_info_unref(node);
+  if (name.window_object == 0) {
+    warn_window_not_offered(error->message);
+    g_error_free(error);
   }
-  std::cerr << line << std::endl;
+}
+
+void give_up_launcher_name(Shell& shell) {
+  LauncherName& name = shell.name;
+  if (name.bus == nullptr) return;
+  if (name.window_object != 0) g_dbus_connection_unregister_object(name.bus, name.window_object);
+  name.window_object = 0;
+  // Sent at once and not waited for: the end does not hang on the bus.
+  g_dbus_connection_call(name.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                         "org.freedesktop.DBus", "ReleaseName",
+                         g_variant_new("(s)", name.id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                         nullptr, nullptr, nullptr);
 }
 
 }  // namespace harventa::app

@@ -4,6 +4,8 @@
 
 #include "context/build_settings.hpp"
 #include "folders/data_folder.hpp"
+#include "folders/folder_relock.hpp"
+#include "harventa/core/platform/application_data_folder.hpp"
 #include "harventa/core/platform/stop_signals.hpp"
 #include "harventa/core/stop_program.hpp"
 #include "shell/painting.hpp"
@@ -107,22 +109,22 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
   if (context.config.windows.empty()) return std::unexpected(ShellError::no_window());
   g_set_prgname(context.config.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError::no_display());
+  auto folder = core::application_data_folder();
+  if (!folder) return std::unexpected(ShellError::data_folder(std::move(folder.error())));
+  auto lock = hold_or_hand_over(context, *folder);
+  if (!lock) return {};
+  auto name = take_launcher_name(context, *folder);
+  if (!name) return {};
   // Private before the view exists: WebKit keeps the page's storage there.
-  auto data_folder = open_data_folder();
-  if (!data_folder) {
-    const DataFolderError& error = data_folder.error();
-    if (error.kind == DataFolderError::Kind::Unusable) {
-      return std::unexpected(ShellError::data_folder(error.platform));
-    }
-    hand_over_to_running_launcher(context, error.folder, error.holder);
-    return {};
+  if (auto prepared = prepare_data_folder(*folder); !prepared) {
+    return std::unexpected(ShellError::data_folder(std::move(prepared.error())));
   }
   // Stopped before there is anything to close.
   if (core::stop_requested()) return {};
   // Lives until the process ends: the hooks and the runtime's threads use it.
-  auto& shell =
-      *new Shell(std::move(builder), std::move(context), options, std::move(*data_folder));
-  offer_window_to_later_starts(shell);
+  auto& shell = *new Shell(std::move(builder), std::move(context), options,
+                           {std::move(*folder), std::move(*lock)}, std::move(*name));
+  relock_folder_when_made_again(shell.app.data_folder(), shell.data_folder_lock);
   const WindowConfig& window = shell.context.config.windows.front();
   shell.window_label = window.label;
   if constexpr (kDevFrontend) {
@@ -136,6 +138,7 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
   choose_painting();
   create_view(shell);
   create_window(shell, window);
+  offer_window_to_later_starts(shell);
   close_window_on_stop_signals(shell);
   if (auto ready = shell.builder.setup(shell.app); !ready) {
     core::stop_program("error while setting up HARVENTA DESKTOP: " +
@@ -148,6 +151,7 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
   }
   gtk_main();
   shell.ending = true;
+  give_up_launcher_name(shell);
   wait_for_web_process_end();
   end_network_lock(shell);
   return {};

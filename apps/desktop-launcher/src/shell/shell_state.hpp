@@ -8,6 +8,7 @@
 #include "context/origin.hpp"
 #include "folders/data_folder.hpp"
 #include "hooks/app_handle.hpp"
+#include "shell/launcher_name.hpp"
 #include "shell/restart_guard.hpp"
 #include "shell/shell.hpp"
 
@@ -16,12 +17,13 @@ namespace harventa::app {
 // Everything the running shell owns; created once and kept until the process ends.
 struct Shell {
   Shell(ShellBuilder shell_builder, AppContext app_context, LaunchOptions launch_options,
-        DataFolder data_folder)
+        DataFolder data_folder, LauncherName launcher_name)
       : context(std::move(app_context)),
         app(context, runtime, std::move(data_folder.path)),
         builder(std::move(shell_builder)),
         options(launch_options),
-        data_folder_lock(std::move(data_folder.lock)) {}
+        data_folder_lock(std::move(data_folder.lock)),
+        name(std::move(launcher_name)) {}
 
   AppContext context;
   TaskRuntime runtime;
@@ -31,7 +33,7 @@ struct Shell {
   // Keeps other launchers off the data folder until the process ends.
   core::FolderLock data_folder_lock;
   // The name on the session bus through which a later start brings the window forward.
-  GApplication* application = nullptr;
+  LauncherName name;
   Origin page_origin;     // the only origin the view may show
   std::string entry_url;  // the first page of the window
   std::string window_label;
@@ -82,13 +84,30 @@ void watch_web_process(Shell& shell);
 // started, core::catch_stop_signals), which ends the main loop; at once for
 // one that arrived before.
 void close_window_on_stop_signals(Shell& shell);
+// Holds the data folder for this start, changing nothing in it. When another
+// launcher holds it: asks that one to bring its window forward and says so on
+// stderr, naming its process; none then (this start ends). One that shows no
+// window is starting or ending: this start asks again and waits for the folder
+// meanwhile, a bounded time.
+std::optional<core::FolderLock> hold_or_hand_over(const AppContext& context,
+                                                  const std::filesystem::path& folder);
+// Takes the launcher's name for the data folder on the session bus within a
+// few seconds; without a bus that answers in time, a warning on stderr and no
+// name. None when a stop signal came, or when another launcher has the name
+// (one that holds the folder this one replaced): that one is asked to bring
+// its window forward as above, and this start ends.
+std::optional<LauncherName> take_launcher_name(const AppContext& context,
+                                               const std::filesystem::path& folder);
+// For take_launcher_name: asks the owner of the name `id` to bring its window
+// forward and says so on stderr, naming its process.
+void hand_over_to_name_owner(GDBusConnection* bus, const std::filesystem::path& folder,
+                             const std::string& id);
 // Lets a later start on the same data folder bring the window forward through
-// the session bus (nothing without one).
+// the launcher's name (nothing without one).
 void offer_window_to_later_starts(Shell& shell);
-// For a start that finds the data folder held by `holder`: asks that launcher
-// to bring its window forward and says so on stderr, naming the process.
-void hand_over_to_running_launcher(const AppContext& context, const std::filesystem::path& folder,
-                                   std::optional<pid_t> holder);
+// Once the window has closed: the name goes, and a later start runs in this
+// launcher's place once it has ended.
+void give_up_launcher_name(Shell& shell);
 // After the main loop, the window and its view closed: lets the view's web
 // process end before the program does, waiting a bounded time.
 void wait_for_web_process_end();

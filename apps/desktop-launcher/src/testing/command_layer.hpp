@@ -13,6 +13,7 @@
 #include "dispatch/dispatcher.hpp"
 #include "harventa/backend/demo_config.hpp"
 #include "testing/call_answer.hpp"
+#include "testing/call_payload.hpp"
 
 namespace harventa::app {
 
@@ -70,7 +71,7 @@ class CommandLayerTest : public testing::Test {
   // Starts the call through the dispatcher; `wait` on the answer.
   std::shared_ptr<CallAnswer> start(const std::string& command, const std::string& payload) {
     auto answer = std::make_shared<CallAnswer>();
-    InvokeCall call{command, payload, "main", answer->resolver()};
+    InvokeCall call{command, payload_of(payload), "main", answer->resolver()};
     EXPECT_TRUE(dispatch_command(app, call)) << command;
     return answer;
   }

@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <fstream>
-#include <iostream>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "downloads/download_tasks.hpp"
 #include "downloads/package_downloads.hpp"
 #include "testing/package_fixture.hpp"
 
@@ -21,6 +24,83 @@ using std::chrono::steady_clock;
 using test_support::padded;
 namespace fs = std::filesystem;
 
+constexpr std::uint64_t kPieceBytes = 256 * 1024;              // the largest piece of a body
+constexpr auto kSpeedWindow = std::chrono::milliseconds(500);  // the shortest
+
+// One look at a transfer: the task as listed and the length of its partial
+// file, read after `looked_after` and before `at`.
+struct Reading {
+  core::DownloadTask task;
+  std::uint64_t on_disk = 0;
+  steady_clock::time_point looked_after;
+  steady_clock::time_point at;
+};
+
+// A window of the speed shown that the readings place: its speed is seen
+// first at reading `shown`, and it began no earlier than the window seen
+// first at reading `previous` ended (windows of equal speed show as one).
+struct SpeedWindow {
+  std::size_t previous;
+  std::size_t shown;
+};
+
+std::vector<SpeedWindow> speed_windows(const std::vector<Reading>& readings) {
+  std::vector<SpeedWindow> windows;
+  std::optional<std::size_t> previous;
+  for (std::size_t i = 1; i < readings.size(); ++i) {
+    if (readings[i].task.speed_bytes_per_second == readings[i - 1].task.speed_bytes_per_second) {
+      continue;
+    }
+    if (previous) windows.push_back({*previous, i});
+    previous = i;
+  }
+  return windows;
+}
+
+// The speed shown follows the bytes the readings saw let through. A window
+// lies between the look before the one that first saw the window before it
+// and the reading that first sees it, and lasts at least half a second: its
+// speed is at most twice the bytes that came between those readings, and at
+// least the bytes that came within its last half second over the longest it
+// can have lasted. The time remaining is shown with any speed.
+void expect_speed_follows_bytes(const std::vector<Reading>& readings, const std::string& where) {
+  const auto bytes = [&](std::size_t i) { return readings[i].task.bytes_done; };
+  for (const auto& [previous, shown] : speed_windows(readings)) {
+    const Reading& before = readings[previous - 1];
+    const Reading& seen = readings[shown];
+    std::size_t inside = previous;
+    while (inside < shown && readings[inside].looked_after < seen.at - kSpeedWindow) ++inside;
+    const std::uint64_t within = inside < shown ? bytes(shown - 1) - bytes(inside) : 0;
+    const double longest = std::chrono::duration<double>(seen.at - before.looked_after).count();
+    const std::uint64_t speed = seen.task.speed_bytes_per_second;
+    const std::string window = where + ": " + std::to_string(speed) + " bytes/s shown at " +
+                               std::to_string(bytes(shown)) + " bytes";
+    EXPECT_LE(speed, 2 * (bytes(shown) - bytes(previous - 1))) << window;
+    EXPECT_GE(static_cast<double>(speed + 1), static_cast<double>(within) / longest) << window;
+  }
+  for (const Reading& reading : readings) {
+    EXPECT_EQ(reading.task.state, DownloadState::downloading) << where;
+    EXPECT_EQ(reading.task.eta_seconds.has_value(), reading.task.speed_bytes_per_second > 0)
+        << where << ": " << reading.task.bytes_done << " bytes";
+  }
+}
+
+// What comes to disk after `since` keeps to `limit` but for two pieces: the
+// one that meets the limit and the one taken in after the last hold; what is
+// shown as let through keeps to it but for the first.
+void expect_within_limit(const std::vector<Reading>& readings, steady_clock::time_point since,
+                         std::uint64_t on_disk, std::uint64_t limit, const std::string& where) {
+  for (const Reading& reading : readings) {
+    const auto spent = std::chrono::ceil<std::chrono::microseconds>(reading.at - since);
+    const std::uint64_t allowed =
+        on_disk + limit * static_cast<std::uint64_t>(spent.count()) / 1'000'000 + 1;
+    EXPECT_LE(reading.on_disk, allowed + 2 * kPieceBytes)
+        << where << " after " << spent.count() << " us";
+    EXPECT_LE(reading.task.bytes_done, allowed + kPieceBytes)
+        << where << " after " << spent.count() << " us";
+  }
+}
+
 class PackageTransferTest : public test_support::PackageDownloadsFixture {
  protected:
   PackageTransferTest() { offer("comp", package); }
@@ -31,7 +111,9 @@ class PackageTransferTest : public test_support::PackageDownloadsFixture {
     const auto started = engine().start(request_for("comp", package));
     return wait_for(started.task_id, [](const auto& task) { return task.bytes_done > 0; });
   }
-  fs::path partial() const { return package_file("comp").string() + ".part"; }
+  fs::path partial(const std::string& product_id = "comp") const {
+    return package_file(product_id).string() + ".part";
+  }
 
   // Starts the package, whose answer goes silent for a minute after
   // `kStallAfter` bytes, and waits until those bytes are on disk.
@@ -56,6 +138,22 @@ class PackageTransferTest : public test_support::PackageDownloadsFixture {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+
+  // Reads the task and the length of its partial file until `enough` holds
+  // for the readings so far, within the bound of wait_for.
+  std::vector<Reading> read_until(const std::string& task_id, const fs::path& file,
+                                  const std::function<bool(const std::vector<Reading>&)>& enough) {
+    std::vector<Reading> readings;
+    auto looked_after = steady_clock::now();
+    wait_for(task_id, [&](const core::DownloadTask& task) {
+      std::error_code error;
+      const std::uint64_t on_disk = fs::file_size(file, error);
+      readings.push_back({task, error ? 0 : on_disk, looked_after, steady_clock::now()});
+      looked_after = readings.back().at;
+      return enough(readings);
+    });
+    return readings;
   }
 
   static constexpr std::uint64_t kStallAfter = 300'000;
@@ -199,10 +297,11 @@ TEST_F(PackageTransferTest, QueuedJobsStartInTurn) {
 
 TEST_F(PackageTransferTest, LowBandwidthLimitsHold) {
   // 100 kbps is 12,500 bytes per second: 50,000 bytes take 4 seconds; the
-  // last 10,000 bytes of a larger file take 0.8 seconds, as the 190,000 bytes
-  // already on disk do not count (they would add 15.2 seconds).
+  // last 10,000 bytes of a larger file take 0.8 seconds, as the 490,000 bytes
+  // already on disk do not count (they would add 39.2 seconds, beyond the
+  // wait's bound).
   const std::string small = padded(installer("Small.vst3"), 50'000);
-  const std::string large = padded(installer("Large.vst3"), 200'000);
+  const std::string large = padded(installer("Large.vst3"), 500'000);
   offer("small", small);
   offer("large", large);
   engine().set_transfer_limit(100);
@@ -211,54 +310,16 @@ TEST_F(PackageTransferTest, LowBandwidthLimitsHold) {
     const std::string& package;
     std::size_t on_disk;
     std::chrono::milliseconds at_least;
-    std::chrono::milliseconds below;
   };
-  for (const Case& c :
-       {Case{"small", small, 0, std::chrono::milliseconds(3'640), std::chrono::seconds(60)},
-        Case{"large", large, 190'000, std::chrono::milliseconds(730), std::chrono::seconds(8)}}) {
-    if (c.on_disk > 0)
-      write_text_file(package_file(c.product).string() + ".part", c.package.substr(0, c.on_disk));
+  for (const Case& c : {Case{"small", small, 0, std::chrono::milliseconds(3'640)},
+                        Case{"large", large, 490'000, std::chrono::milliseconds(730)}}) {
+    if (c.on_disk > 0) write_text_file(partial(c.product), c.package.substr(0, c.on_disk));
     const auto start = steady_clock::now();
     const auto task = engine().start(request_for(c.product, c.package));
     wait_for(task.task_id, [](const auto& t) { return t.state != DownloadState::downloading; });
-    const auto took = steady_clock::now() - start;
-    EXPECT_GE(took, c.at_least) << c.product;
-    EXPECT_LT(took, c.below) << c.product;
-    EXPECT_EQ(wait_until_ended(task.task_id).state, DownloadState::completed);
+    EXPECT_GE(steady_clock::now() - start, c.at_least) << c.product;
+    EXPECT_EQ(wait_until_ended(task.task_id).state, DownloadState::completed) << c.product;
   }
-}
-
-// How a transfer went on for two seconds after a new limit was set.
-struct Pace {
-  double bytes_per_second = 0;
-  double ratio = 0;                      // to the limit
-  steady_clock::duration longest_gap{};  // without a byte
-};
-
-Pace pace_after_limit(PackageDownloads& engine, const std::string& task_id, std::uint32_t kbps) {
-  const auto bytes_done = [&] { return engine.view(task_id).value().bytes_done; };
-  engine.set_transfer_limit(kbps);
-  const auto start = steady_clock::now();
-  const std::uint64_t first = bytes_done();
-  std::uint64_t last = first;
-  auto last_change = start;
-  Pace pace;
-  auto now = start;
-  while (now - start < std::chrono::seconds(2)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const std::uint64_t bytes = bytes_done();
-    now = steady_clock::now();
-    if (bytes != last) {
-      pace.longest_gap = std::max(pace.longest_gap, now - last_change);
-      last = bytes;
-      last_change = now;
-    }
-  }
-  pace.longest_gap = std::max(pace.longest_gap, now - last_change);
-  pace.bytes_per_second =
-      static_cast<double>(last - first) / std::chrono::duration<double>(now - start).count();
-  pace.ratio = pace.bytes_per_second / (kbps * 125.0);
-  return pace;
 }
 
 // The limit counts from the moment it changes: neither the bytes that came
@@ -270,26 +331,78 @@ TEST_F(PackageTransferTest, ANewLimitHoldsAtOnceAndTheSpeedShownFollowsTheBytes)
   const auto task_id = engine().start(request_for("large", large)).task_id;
   wait_for(task_id, [](const auto& task) { return task.bytes_done >= 8'000'000; });
 
-  for (const std::uint32_t kbps : {16'000u, 40'000u}) {  // lowered from none, then raised
-    const Pace pace = pace_after_limit(engine(), task_id, kbps);
-    const auto gap_ms = std::chrono::duration_cast<std::chrono::milliseconds>(pace.longest_gap);
-    RecordProperty("bytes_per_second_at_" + std::to_string(kbps) + "_kbps",
-                   std::to_string(std::lround(pace.bytes_per_second)));
-    std::cout << kbps * 125 << " bytes/s: " << std::lround(pace.bytes_per_second) << " bytes/s ("
-              << pace.ratio << " of the limit), longest gap " << gap_ms.count() << " ms\n";
-    EXPECT_NEAR(pace.ratio, 1.0, 0.15) << kbps;
-    EXPECT_LE(pace.longest_gap, std::chrono::seconds(1)) << kbps;
+  // Lowered from none, raised, then lowered to 1 kbps, where a piece is held
+  // for half an hour.
+  for (const std::uint32_t kbps : {16'000u, 40'000u, 1u}) {
+    const std::uint64_t limit = bytes_per_second(kbps);
+    const auto set_at = steady_clock::now();
+    engine().set_transfer_limit(kbps);
+    const std::uint64_t on_disk = fs::file_size(partial("large"));
+    const std::uint64_t shown = engine().view(task_id)->bytes_done;
+    const auto readings = read_until(task_id, partial("large"), [&](const auto& so_far) {
+      return so_far.back().task.bytes_done >= shown + limit && !speed_windows(so_far).empty();
+    });
+    const std::string where = std::to_string(kbps) + " kbps";
+    expect_within_limit(readings, set_at, on_disk, limit, where);
+    expect_speed_follows_bytes(readings, where);
+    const double seconds =
+        std::chrono::duration<double>(readings.back().at - readings.front().at).count();
+    RecordProperty(
+        "bytes_per_second_at_" + std::to_string(kbps) + "_kbps",
+        std::to_string(std::lround(static_cast<double>(readings.back().task.bytes_done -
+                                                       readings.front().task.bytes_done) /
+                                   seconds)));
   }
 
-  // Held for minutes after its next piece, the transfer shows no speed.
-  engine().set_transfer_limit(1);
-  const auto held = wait_for(task_id, [](const auto& task) {
-    return task.speed_bytes_per_second == 0 || task.state != DownloadState::downloading;
-  });
-  EXPECT_EQ(held.state, DownloadState::downloading);
-  EXPECT_EQ(held.speed_bytes_per_second, 0u);
-  EXPECT_EQ(held.eta_seconds, std::nullopt);
-  EXPECT_TRUE(engine().cancel(task_id));
+  // Lifted, the limit lets the held piece go at once.
+  engine().set_transfer_limit(0);
+  EXPECT_EQ(wait_until_ended(task_id).state, DownloadState::completed);
+  EXPECT_TRUE(read_text_file(package_file("large")) == large);
+}
+
+// The list shows the speed and time remaining of the bytes the limit lets
+// through, though the body comes in pieces that take the limit longer than
+// the speed's window (up to 256 KiB: 21 seconds at 100 kbps), and not the
+// bytes already on disk. When the answer goes silent, the speed falls to
+// nothing.
+TEST_F(PackageTransferTest, UnderASteadyLimitTheSpeedShownFollowsTheBytes) {
+  for (const std::uint32_t kbps : {100u, 1'000u, 8'000u}) {
+    const std::uint64_t limit = bytes_per_second(kbps);
+    const std::string product = "at-" + std::to_string(kbps);
+    const std::string bytes = padded(installer(product + ".vst3"), 10 * limit);
+    offer(product, bytes);
+    // Resumed after two seconds' bytes, silent after four more.
+    write_text_file(partial(product), bytes.substr(0, 2 * limit));
+    site.package(product).stall_after = 4 * limit;
+    site.package(product).stall = std::chrono::minutes(1);
+    engine().set_transfer_limit(kbps);
+    const auto started_at = steady_clock::now();
+    const auto task_id = engine().start(request_for(product, bytes)).task_id;
+    wait_for(task_id, [](const auto& task) { return task.state == DownloadState::downloading; });
+    const auto readings = read_until(task_id, partial(product), [&](const auto& so_far) {
+      return so_far.back().task.bytes_done >= 5 * limit && !speed_windows(so_far).empty();
+    });
+    const std::string where = std::to_string(kbps) + " kbps";
+    expect_within_limit(readings, started_at, 2 * limit, limit, where);
+    // A window lasts at least half a second, and its speed leaves out the
+    // bytes already on disk.
+    for (const Reading& reading : readings) {
+      const core::DownloadTask& task = reading.task;
+      const std::uint64_t moved = task.bytes_done > 2 * limit ? task.bytes_done - 2 * limit : 0;
+      EXPECT_LE(task.speed_bytes_per_second, 2 * moved)
+          << where << ": " << task.speed_bytes_per_second << " bytes/s at " << task.bytes_done;
+    }
+    expect_speed_follows_bytes(readings, where);
+
+    const auto silent = wait_for(task_id, [&](const auto& task) {
+      return (task.bytes_done == 6 * limit && task.speed_bytes_per_second == 0) ||
+             task.state != DownloadState::downloading;
+    });
+    EXPECT_EQ(silent.state, DownloadState::downloading) << where;
+    EXPECT_EQ(silent.bytes_done, 6 * limit) << where;
+    EXPECT_EQ(silent.eta_seconds, std::nullopt) << where;
+    EXPECT_TRUE(engine().cancel(task_id));
+  }
 }
 
 // The service answers a resume with the whole file after a slow head: the

@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <iostream>
-#include <limits>
 #include <thread>
 
 #include "downloads/install_detection.hpp"
 #include "downloads/partial_hash.hpp"
+#include "downloads/saturating_mul.hpp"
+#include "downloads/transfer_pace.hpp"
 #include "harventa/core/platform/file_io.hpp"
 
 namespace harventa::backend {
@@ -23,12 +24,6 @@ constexpr auto kSpeedWindow = std::chrono::milliseconds(500);
 constexpr auto kStopCheck = std::chrono::milliseconds(100);
 constexpr auto kInstallPoll = std::chrono::milliseconds(500);
 constexpr std::string_view kPluginExtension = "vst3";
-
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max()
-                                                : product;
-}
 
 struct JobOutcome {
   enum class Kind { completed, failed, stopped };
@@ -93,10 +88,11 @@ class PackageRun {
   bool on_progress(std::uint64_t bytes, PartialHash& hash);
   // The speed since the window started, once it is half a second long; the
   // window then starts again.
-  std::optional<std::uint64_t> sample_speed(std::uint64_t bytes);
-  // Shows the bytes on disk and a new speed sample; false once the job is no
+  std::optional<std::uint64_t> sample_speed(std::uint64_t count, steady_clock::time_point now);
+  // Shows the bytes let through and a new speed sample, so that progress,
+  // speed and time remaining follow the limit; false once the job is no
   // longer this worker's.
-  bool report(std::uint64_t bytes, std::optional<std::uint64_t> speed);
+  bool report(std::uint64_t bytes);
   void hold_to_limit(std::uint64_t bytes);
   // Sleeps up to `duration` in short slices; false when the job was asked to stop.
   bool sleep_unless_stopped(steady_clock::duration duration) const;
@@ -115,12 +111,10 @@ class PackageRun {
   // count last reported.
   std::optional<std::uint64_t> first_count_;
   std::uint64_t last_count_ = 0;
-  // The limit in force, and the count and time from which it is kept.
-  std::uint64_t pace_limit_ = 0;
-  std::uint64_t pace_count_ = 0;
-  steady_clock::time_point pace_start_;
+  TransferPace pace_;
+  // The speed's window: when it started and the count let through then.
   steady_clock::time_point window_start_;
-  std::uint64_t window_bytes_ = 0;
+  std::uint64_t window_count_ = 0;
 };
 
 JobOutcome PackageRun::run() {
@@ -160,9 +154,8 @@ std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeReques
 
     first_count_.reset();
     last_count_ = 0;
-    pace_limit_ = pace_count_ = 0;
-    pace_start_ = window_start_ = steady_clock::now();
-    window_bytes_ = 0;
+    pace_ = TransferPace();
+    window_start_ = steady_clock::now();
     hash.reopen();
     auto done =
         cloud::download_with_grant(client, *grant, paths_->partial,
@@ -194,58 +187,48 @@ std::optional<JobOutcome> PackageRun::check_grant(const cloud::DownloadGrant& gr
 bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
   hash.advance(bytes);
   // The count goes back when the answer's body starts over from the
-  // beginning of the file (an answer with the whole file to a resume).
-  if (!first_count_ || bytes < last_count_) first_count_ = bytes;
+  // beginning of the file (an answer with the whole file to a resume). The
+  // bytes already on disk are no part of the speed.
+  if (!first_count_ || bytes < last_count_) first_count_ = window_count_ = bytes;
   last_count_ = bytes;
-  if (!report(bytes, sample_speed(bytes))) return false;
+  if (!report(bytes)) return false;
   hold_to_limit(bytes);
   return !stopped();
 }
 
-std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t bytes) {
-  const auto now = steady_clock::now();
+std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t count,
+                                                      steady_clock::time_point now) {
   if (now - window_start_ < kSpeedWindow) return std::nullopt;
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_).count();
-  const std::uint64_t moved = bytes > window_bytes_ ? bytes - window_bytes_ : 0;
+  const std::uint64_t moved = count > window_count_ ? count - window_count_ : 0;
   window_start_ = now;
-  window_bytes_ = bytes;
+  window_count_ = count;
   return saturating_mul(moved, 1000) / std::max<std::uint64_t>(elapsed, 1);
 }
 
-bool PackageRun::report(std::uint64_t bytes, std::optional<std::uint64_t> speed) {
+bool PackageRun::report(std::uint64_t bytes) {
   std::lock_guard lock(board_.mutex);
   PackageJob* listed = board_.find(job_.task_id);
   if (!owns(listed)) return false;
-  listed->bytes_done = std::max(listed->bytes_done, bytes);
+  // The moment is taken under the list's lock, so that a reader sees the
+  // count and speed of a moment before its look, never after.
+  const auto now = steady_clock::now();
+  const std::uint64_t count = pace_.let_through(bytes, now);
+  const auto speed = sample_speed(count, now);
+  listed->bytes_done = std::max(listed->bytes_done, count);
   if (speed) listed->speed = *speed;
   return true;
 }
 
-// Keeps the bytes received since the limit took effect to the limit. The
-// count starts afresh whenever the limit changes, so a new limit holds at
-// once in either direction, and while no byte has come since it started (the
-// wait for the answer's head or its first body byte), so bytes already on
-// disk and time spent waiting earn no burst. The limit is read again after
-// every slice of sleep, and the speed shown goes on following the bytes.
+// Holds the bytes received to the limit, which is read again after every
+// slice of sleep; what is shown goes on following the bytes let through.
 void PackageRun::hold_to_limit(std::uint64_t bytes) {
   for (;;) {
-    const std::uint64_t limit = board_.bandwidth_limit.load();
-    const auto now = steady_clock::now();
-    if (limit != pace_limit_ || bytes <= pace_count_) {
-      pace_limit_ = limit;
-      pace_count_ = bytes;
-      pace_start_ = now;
-    }
-    if (limit == 0 || stopped()) return;
-    const std::uint64_t due_us = saturating_mul(bytes - pace_count_, 1'000'000) / limit;
-    const auto spent_us = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(now - pace_start_).count());
-    if (spent_us >= due_us) return;
-    const auto rest = std::chrono::microseconds(
-        std::min<std::uint64_t>(due_us - spent_us, std::chrono::microseconds(kStopCheck).count()));
-    std::this_thread::sleep_for(rest);
-    if (!report(bytes, sample_speed(bytes))) return;
+    const auto rest = pace_.hold(bytes, board_.bandwidth_limit.load(), steady_clock::now());
+    if (rest == rest.zero() || stopped()) return;
+    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(rest, kStopCheck));
+    if (!report(bytes)) return;
   }
 }
 

@@ -69,6 +69,10 @@ TEST(SettingsFile, ReadsWhatItWritesAndSkipsUnknownKeys) {
        {.autostart = false}},
       {R"({"a":{"bandwidth_limit_kbps":-1},"bandwidth_limit_kbps":7,"b":)" + nested(100) + "}",
        {.bandwidth_limit_kbps = 7u}},
+      // ...and whatever numbers they hold, even beyond a double's range.
+      {R"({"theme":1e400,"channel":"beta"})", {.channel = ChannelPreference::beta}},
+      {R"({"theme":["1e400\"",{"-1e400":-2.5E+999}],"autostart":true,"zoom":1e400})",
+       {.autostart = true}},
       {R"(["beta",null,null,null,12])",
        {.channel = ChannelPreference::beta, .bandwidth_limit_kbps = 12u}},
   };
@@ -101,6 +105,11 @@ TEST(SettingsFile, RefusesTheWholeFileForOneBadValue) {
       {R"({"notifications":"yes"})", Kind::InvalidSettings,
        "invalid type: string \"yes\", expected a boolean"},
       {R"({"language":"en"})", Kind::InvalidSettings, "unknown variant `en`, expected `it`"},
+      // A setting's own number is read, and so must fit a double, also after a skipped value.
+      {R"({"bandwidth_limit_kbps":1e400})", Kind::InvalidJson,
+       "[json.exception.out_of_range.406] number overflow parsing '1e400'"},
+      {R"({"theme":[1e400],"bandwidth_limit_kbps":-1e400})", Kind::InvalidJson,
+       "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
       // A setting's own value is read, and so held to the nesting limit.
       {R"({"theme":1,"autostart":)" + nested(65) + "}", Kind::InvalidJson,
        "nesting deeper than 64 levels"},

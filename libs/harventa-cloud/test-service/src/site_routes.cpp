@@ -106,7 +106,7 @@ std::optional<std::uint64_t> range_start(std::string_view range) {
 
 }  // namespace
 
-SiteRoutes::SiteRoutes(TestService& service) {
+SiteRoutes::SiteRoutes(TestService& service) : service_(service) {
   service.on("GET", "/desktop/authorize", [this](const TestRequest& r) { return authorize(r); });
   service.on("POST", "/api/desktop/v1/token", [this](const TestRequest& r) { return token(r); });
   service.on("POST", "/api/desktop/v1/logout", [this](const TestRequest& r) { return logout(r); });
@@ -115,6 +115,8 @@ SiteRoutes::SiteRoutes(TestService& service) {
              [this](const TestRequest& r) { return authorize_download(r); });
   service.on_prefix("GET", "/v1/downloads/", [this](const TestRequest& r) { return download(r); });
 }
+
+SiteRoutes::~SiteRoutes() { service_.stop(); }
 
 void SiteRoutes::set_account(SiteAccount account) {
   std::lock_guard lock(mutex_);

@@ -187,8 +187,11 @@ TestService::TestService(std::uint16_t port) {
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
-TestService::~TestService() {
+TestService::~TestService() { stop(); }
+
+void TestService::stop() {
   std::unique_lock lock(mutex_);
+  if (stopping_) return;
   stopping_ = true;
   for (int fd : open_sockets_) ::shutdown(fd, SHUT_RDWR);
   stopping_changed_.notify_all();

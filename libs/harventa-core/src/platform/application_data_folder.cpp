@@ -60,9 +60,14 @@ std::expected<std::filesystem::path, PlatformError> application_data_folder() {
   if (auto created = create_private_folder(folder); !created) {
     return std::unexpected(created.error());
   }
+  return folder;
+}
+
+std::expected<void, PlatformError> tidy_application_data_folder(
+    const std::filesystem::path& folder) {
   if (auto made = make_private(folder); !made) return std::unexpected(made.error());
   remove_stale_temporary_files(folder);
-  return folder;
+  return {};
 }
 
 }  // namespace harventa::core

@@ -7,14 +7,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "harventa/core/platform/file_io.hpp"
 #include "harventa/core/platform/system_error.hpp"
 
 namespace harventa::core {
 namespace {
+
+// The file in a folder that can be written on which its lock is taken.
+constexpr const char* kLockFileName = ".lock";
+// /proc/locks has a line of about 60 bytes for each lock of the machine.
+constexpr std::size_t kLocksLimit = 16 * 1024 * 1024;
 
 struct LockEntry {
   pid_t process;
@@ -25,7 +30,7 @@ struct LockEntry {
 // The exclusive flock() locks that /proc/locks lists, waiters left out.
 std::vector<LockEntry> exclusive_flocks() {
   std::vector<LockEntry> entries;
-  std::ifstream locks("/proc/locks");
+  std::istringstream locks(read_file_limited("/proc/locks", kLocksLimit).value_or(""));
   for (std::string line; std::getline(locks, line);) {
     std::istringstream fields(line);
     std::string number, type, mode, access, file;
@@ -74,6 +79,16 @@ std::optional<pid_t> lock_holder(int fd) {
   return same_device;
 }
 
+// The lock file of the folder, open for writing (made when missing), or the
+// folder itself where that cannot be: an exclusive flock on NFS needs a
+// descriptor open for writing, which a folder never has.
+int open_lock_target(const std::filesystem::path& folder) {
+  const int file = ::open((folder / kLockFileName).c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (file >= 0) return file;
+  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 }  // namespace
 
 std::string describe_folder_lock_error(const FolderLockError& error) {
@@ -100,7 +115,7 @@ FolderLock::~FolderLock() {
 }
 
 std::expected<FolderLock, FolderLockError> FolderLock::take(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open_lock_target(folder);
   if (fd < 0)
     return std::unexpected(FolderLockError::failed(folder.string() + ": " + errno_text(errno)));
   FolderLock lock(fd);

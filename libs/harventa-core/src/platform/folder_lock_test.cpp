@@ -1,10 +1,15 @@
 #include "harventa/core/platform/folder_lock.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <harventa/testing/small_file_system.hpp>
 
 #include "testing/platform_test_support.hpp"
 
@@ -59,6 +64,40 @@ TEST(FolderLock, IsHeldByOneOpenAtATimeAndNamesTheProcessThatHoldsIt) {
 
   *first = FolderLock();  // released
   EXPECT_TRUE(FolderLock::take(temp.path()).has_value());
+}
+
+// Whether another open of `path` is refused an exclusive lock on it.
+bool lock_refused(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return refused;
+}
+
+TEST(FolderLock, LocksAFileInAFolderThatCanBeWrittenAndOnlyAReadOnlyFolderItself) {
+  TempFolder temp;
+  {
+    auto lock = FolderLock::take(temp.path());
+    ASSERT_TRUE(lock.has_value()) << describe_folder_lock_error(lock.error());
+    EXPECT_TRUE(lock_refused(temp.path() / ".lock"));
+    EXPECT_FALSE(lock_refused(temp.path()));
+  }
+  const auto read_only = temp.path() / "read-only";
+  std::filesystem::create_directory(read_only);
+  const auto refused = harventa::test_support::run_on_small_file_system(read_only, [&] {
+    const auto folder = read_only / "data";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::mount(nullptr, read_only.c_str(), nullptr,
+                      MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
+              0)
+        << std::strerror(errno);
+    auto lock = FolderLock::take(folder);
+    ASSERT_TRUE(lock.has_value()) << describe_folder_lock_error(lock.error());
+    EXPECT_TRUE(lock_refused(folder));
+    EXPECT_FALSE(std::filesystem::exists(folder / ".lock"));
+  });
+  if (refused) GTEST_SKIP() << "the read-only folder: " << *refused;
 }
 
 TEST(FolderLock, NamesAnotherProcessThatHoldsItAndIsFreeOnceThatEnds) {

@@ -50,7 +50,7 @@ TEST(ApplicationDataFolder, UsesXdgDataHomeAndCreatesItPrivate) {
   EXPECT_EQ(application_data_folder(), folder);  // an existing folder is fine
 }
 
-TEST(ApplicationDataFolder, MakesAnExistingFolderPrivateAndKeepsItsContent) {
+TEST(ApplicationDataFolder, IsMadePrivateOnceHeldAndKeepsItsContent) {
   TempFolder temp;
   const auto folder = temp.path() / "data" / "com.harventa.desktop";
   test_support::write_text_file(folder / "account.bin", "kept");
@@ -60,11 +60,13 @@ TEST(ApplicationDataFolder, MakesAnExistingFolderPrivateAndKeepsItsContent) {
                   std::filesystem::perms::others_exec);
   const ScopedEnv data_home("XDG_DATA_HOME", (temp.path() / "data").string());
   ASSERT_EQ(application_data_folder(), folder);
+  EXPECT_EQ(mode_of(folder), 0755u) << "changed before it is held";
+  ASSERT_TRUE(tidy_application_data_folder(folder).has_value());
   EXPECT_EQ(mode_of(folder), 0700u);
   EXPECT_EQ(test_support::read_text_file(folder / "account.bin"), "kept");
 }
 
-TEST(ApplicationDataFolder, OpeningRemovesTheTemporaryFilesOfCrashedWrites) {
+TEST(ApplicationDataFolder, OnceHeldLosesTheTemporaryFilesOfCrashedWrites) {
   TempFolder temp;
   const ScopedEnv data_home("XDG_DATA_HOME", temp.path().string());
   const auto folder = temp.path() / "com.harventa.desktop";
@@ -74,6 +76,8 @@ TEST(ApplicationDataFolder, OpeningRemovesTheTemporaryFilesOfCrashedWrites) {
     test_support::write_text_file(file, "x");
   }
   ASSERT_EQ(application_data_folder(), folder);
+  EXPECT_TRUE(std::filesystem::exists(crashed)) << "removed before the folder is held";
+  ASSERT_TRUE(tidy_application_data_folder(folder).has_value());
   EXPECT_FALSE(std::filesystem::exists(crashed));
   EXPECT_TRUE(std::filesystem::exists(running));
   EXPECT_TRUE(std::filesystem::exists(folder / "account.bin"));

@@ -1,11 +1,14 @@
 #include "harventa/core/platform/stop_signals.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+
+#include "harventa/core/platform/thread_name.hpp"
 
 namespace harventa::core {
 namespace {
@@ -16,13 +19,35 @@ std::atomic<int> first_stop{0};
 // The self-pipe: the handler writes a byte, a watch in the event loop reads it.
 int pipe_ends[2] = {-1, -1};
 
+sigset_t stop_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
 void on_stop_signal(int signal) {
   const int saved = errno;
   int none = 0;
-  first_stop.compare_exchange_strong(none, signal);
-  const char byte = 0;
-  [[maybe_unused]] const auto written = ::write(pipe_ends[1], &byte, 1);
+  if (first_stop.compare_exchange_strong(none, signal)) {
+    const char byte = 0;
+    [[maybe_unused]] const auto written = ::write(pipe_ends[1], &byte, 1);
+  } else {
+    // A second stop while the first is carried out: the signal's own action ends the
+    // process at once, as if it had never been caught. Blocked in this handler, the
+    // signal raised again arrives as the handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+  }
   errno = saved;
+}
+
+// The one thread that takes the stop signals.
+void* receive_stop_signals(void*) {
+  name_this_thread("stop-signals");
+  while (true) ::pause();
 }
 
 }  // namespace
@@ -35,12 +60,21 @@ void catch_stop_signals() {
     pipe_ends[0] = pipe_ends[1] = -1;
     return;
   }
+  const sigset_t stops = stop_signal_set();
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  action.sa_mask = stops;
   for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+  // The calling thread blocks them, and so do the threads and the programs started from
+  // it that set no mask of their own: the web view's processes among them. A stop sent
+  // to the whole process group, as a terminal sends it, then leaves those processes to
+  // this program's orderly end instead of killing them before they have told WebKit
+  // that they run (which WebKit takes for a fatal error).
+  pthread_t receiver;
+  if (::pthread_create(&receiver, nullptr, receive_stop_signals, nullptr) != 0) return;
+  ::pthread_detach(receiver);
+  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
 }
 
 std::optional<int> stop_requested() {

@@ -27,7 +27,8 @@ using RepeatableKey = std::function<bool(int depth, std::string_view key)>;
 
 // The keys that a reader leaves out with their values, however deep these
 // nest: such a key may repeat, and neither the nesting limit nor the
-// duplicate rule applies inside its value. `depth` as for RepeatableKey.
+// duplicate rule applies inside its value, whose numbers need not fit a
+// double. `depth` as for RepeatableKey.
 using SkippedKey = std::function<bool(int depth, std::string_view key)>;
 
 // Why a text is no JSON document that the readers accept.
@@ -39,11 +40,12 @@ struct JsonError {
 
 std::string describe_json_error(const JsonError& error);
 
-// Reads one JSON document (white space around it allowed). Any syntax error,
-// trailing content, a byte-order mark, nesting deeper than kMaxJsonDepth or a
-// key given twice in one object (unless `repeatable` allows it) is an error,
-// whose text says which. The keys that `skipped` names are left out of the
-// document with their values.
+// Reads one JSON document (white space around it allowed), in time linear in
+// its length. Any syntax error, a number beyond a double's range, trailing
+// content, a byte-order mark, nesting deeper than kMaxJsonDepth or a key given
+// twice in one object (unless `repeatable` allows it) is an error, whose text
+// says which. The keys that `skipped` names are left out of the document with
+// their values.
 std::expected<Json, JsonError> read_json_strict(std::string_view text,
                                                 const RepeatableKey& repeatable = {},
                                                 const SkippedKey& skipped = {});

@@ -13,7 +13,7 @@ namespace harventa::core {
 // Why a folder could not be taken.
 struct FolderLockError {
   enum class Kind {
-    Held,    // another open of the folder holds it
+    Held,    // another open of the folder or its lock file holds it
     Failed,  // the folder cannot be opened or locked at all
   };
   Kind kind;
@@ -31,9 +31,11 @@ struct FolderLockError {
 // "held by process <pid>" (or "held by another process"), or the detail.
 std::string describe_folder_lock_error(const FolderLockError& error);
 
-// An exclusive advisory lock (flock) on a folder itself, so that it works on a
-// folder that cannot be written; released when the lock is destroyed or the
-// process ends. Its descriptor is not passed on to child programs.
+// An exclusive advisory lock (flock) on a folder: on the file `.lock` in it
+// (made when missing) where that can be opened for writing, which a lock on
+// NFS needs, else on the folder itself (a read-only folder). Released when the
+// lock is destroyed or the process ends; its descriptor is not passed on to
+// child programs.
 class FolderLock {
  public:
   FolderLock() = default;

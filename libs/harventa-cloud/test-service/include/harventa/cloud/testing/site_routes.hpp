@@ -46,10 +46,12 @@ struct SitePackage {
 
 // The maker's site (browser sign-in, token and logout endpoints) and the
 // service's account routes (owned library, download grants and files) on a
-// test service.
+// test service. The service's threads call its routes, so it stops the
+// service before they go.
 class SiteRoutes {
  public:
   explicit SiteRoutes(TestService& service);
+  ~SiteRoutes();
 
   void set_account(SiteAccount account);
   void set_authorize_outcome(AuthorizeOutcome outcome);
@@ -93,6 +95,7 @@ class SiteRoutes {
   std::optional<std::string> bearer_account(const TestRequest& request) const;
   void save_sign_in_state();  // the caller holds mutex_
 
+  TestService& service_;
   mutable std::mutex mutex_;
   SiteAccount account_{"0f8fad5b-d9cb-469f-a165-70867728950e", "customer@example.com"};
   AuthorizeOutcome outcome_ = AuthorizeOutcome::Approve;

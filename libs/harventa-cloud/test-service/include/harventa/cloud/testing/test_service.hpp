@@ -73,6 +73,10 @@ class TestService {
   TestService(const TestService&) = delete;
   TestService& operator=(const TestService&) = delete;
 
+  // Closes the listener and every connection and waits until no connection's
+  // thread runs, so no handler is called any more; the destructor does it too.
+  void stop();
+
   std::uint16_t port() const { return port_; }
   std::string base_url() const;  // "http://127.0.0.1:<port>"
 
