@@ -177,7 +177,8 @@ describe("the customer's road with the web account", () => {
     assert.ok(seen.every((percent) => percent < 100), `claimed the whole file: ${seen}`);
     await page.open("#/settings");
     await page.choose("Limite di banda", "Nessun limite");
-    await page.toast("Impostazioni salvate.");
+    // The toast of the limit set above may still be shown: the launcher's settings tell.
+    await until("no bandwidth limit", async () => (await commandRecord(app.browser, "get_settings")).bandwidth_limit_kbps === 0);
   });
 
   for (const failure of FAILED_INSTALLS.filter((row) => !row.demoSwitch)) {
@@ -190,6 +191,8 @@ describe("the customer's road with the web account", () => {
     await page.click("Passa a Beta");
     await page.toast("Impostazioni salvate.");
     await page.choose("Limite di banda", "10 MB al secondo");
+    // The toast of the channel may still be shown: the launcher's settings tell when this one is kept.
+    await until("the bandwidth limit kept", async () => (await commandRecord(app.browser, "get_settings")).bandwidth_limit_kbps === 80000);
     await press(await app.browser.$("//label[normalize-space(.)='Riduci le animazioni']"));
     await until("reduced motion", () => app.browser.execute(() => document.documentElement.dataset.motion === "reduced"));
     await restart();

@@ -128,6 +128,7 @@ async function runAndStop(signal) {
     return end;
   } finally {
     if (run.child.exitCode === null) run.child.kill("SIGKILL");
+    await killTagged(tag);
     await rm(runDir, { recursive: true, force: true });
   }
 }
@@ -244,6 +245,7 @@ describe("scripts/run-launcher", () => {
     } finally {
       if (second?.child.exitCode === null) second.child.kill("SIGTERM");
       if (first.child.exitCode === null) first.child.kill("SIGKILL");
+      await killTagged(tag);
       await rm(runDir, { recursive: true, force: true });
     }
   });
@@ -281,6 +283,7 @@ describe("scripts/run-launcher", () => {
       assert.doesNotMatch(make.output, /Error|Interrupt|ended with status/);
     } finally {
       if (make.child.exitCode === null && make.child.signalCode === null) make.child.kill("SIGKILL");
+      await killTagged(tag);
       await rm(runDir, { recursive: true, force: true });
     }
   });
@@ -302,6 +305,7 @@ describe("scripts/run-launcher", () => {
       assert.equal(end.by, "SIGHUP", make.output);
     } finally {
       if (make.child.exitCode === null && make.child.signalCode === null) process.kill(-make.child.pid, "SIGKILL");
+      await killTagged(tag);
       await rm(runDir, { recursive: true, force: true });
     }
   });

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { commandRecord, launch, startDevService, startDriver } from "./harness.mjs";
+import { pageOf, press } from "./page.mjs";
 
 const DEFAULT_QUERY = { text: "", kinds: [], os: [], formats: [], categories: [], license: [], sort: "newest" };
 
@@ -28,20 +29,71 @@ async function go(browser, hash, heading) {
   await inPage(browser, `the heading "${heading}"`, (text) => (document.querySelector("h1")?.textContent === text ? true : null), heading);
 }
 
-/** Presses the catalog's reset button when it is offered. */
-const resetCatalog = (browser) =>
-  browser.execute(() => [...document.querySelectorAll("button")].find((button) => button.textContent === "Azzera i filtri")?.click());
+const chipPath = (label) => `//label[contains(@class,'hvt-chip')][.//span[text()='${label}']]`;
 
-const chooseSelect = async (browser, label, value) =>
-  (await browser.$(`//label[.='${label}']/following-sibling::div/select`)).selectByAttribute("value", value);
+/** Chooses the option of that value in the select after `label`, and waits until the select shows it. */
+async function chooseSelect(browser, label, value) {
+  const select = await browser.$(`//label[.='${label}']/following-sibling::div/select`);
+  await select.selectByAttribute("value", value);
+  await inPage(browser, `"${value}" in the select "${label}"`, (node, wanted) => (node.value === wanted ? true : null), select, value);
+}
 
-const cardTitles = (browser, selector = ".hvt-product-card__title") =>
-  browser.execute((cards) => [...document.querySelectorAll(cards)].map((title) => title.textContent), selector);
+/** Presses the filter chip of that label, and waits until it shows `checked`. */
+async function setChip(browser, label, checked) {
+  const chip = await browser.$(chipPath(label));
+  await press(chip);
+  await inPage(browser, `the chip "${label}" ${checked ? "on" : "off"}`, (node, wanted) => (node.querySelector("input").checked === wanted ? true : null), chip, checked);
+}
 
-/** The catalog's status line once it shows a number of products, and the titles of the cards shown. */
-async function catalogShown(browser, status) {
-  await inPage(browser, `the catalog's "${status}"`, (text) => (document.querySelector(".hvt-page [role=status]")?.textContent === text ? true : null), status);
-  return cardTitles(browser);
+/**
+ * Shows the catalog unfiltered in the `sort` order, whatever an earlier case left in its
+ * memory: once its results are shown (the reset comes with them), presses its reset when
+ * offered and waits until it is gone, then chooses the order.
+ */
+async function openCatalog(browser, sort) {
+  await go(browser, "#/catalog", "Catalogo");
+  const resetShown = () =>
+    browser.execute(() => {
+      if (!document.querySelector(".hvt-page p[role=status]")) return null;
+      return [...document.querySelectorAll(".hvt-page button")].some((button) => button.textContent === "Azzera i filtri");
+    });
+  let offered;
+  await browser.waitUntil(async () => (offered = await resetShown()) !== null, { timeout: 20_000, timeoutMsg: "timed out waiting for the catalog's results" });
+  if (offered) {
+    await pageOf(browser).click("Azzera i filtri");
+    await browser.waitUntil(async () => (await resetShown()) === false, { timeout: 20_000, timeoutMsg: "timed out waiting for the filters to clear" });
+  }
+  await chooseSelect(browser, "Ordina per", sort);
+}
+
+/** The titles of a catalog page in the order the screen shows them: unfiltered, its first new product comes first, above the grid. */
+function titlesShown(page, { filtered }) {
+  const featured = filtered ? undefined : page.items.find((card) => card.badges.includes("new"));
+  return [featured, ...page.items.filter((card) => card !== featured)].filter(Boolean).map((card) => card.title);
+}
+
+/**
+ * Waits until the catalog's status line reads `status` and its cards begin with the titles of
+ * `page`, in their order (its filters and sort have taken); gives the titles shown.
+ */
+async function catalogShown(browser, status, page, { filtered = true } = {}) {
+  const expected = titlesShown(page, { filtered });
+  let shown;
+  try {
+    await browser.waitUntil(
+      async () => {
+        shown = await browser.execute(() => ({
+          status: document.querySelector(".hvt-page p[role=status]")?.textContent,
+          titles: [...document.querySelectorAll(".hvt-product-card__title")].map((title) => title.textContent),
+        }));
+        return shown.status === status && shown.titles.length > 0 && shown.titles.every((title, i) => title === expected[i]);
+      },
+      { timeout: 20_000 },
+    );
+  } catch {
+    throw new Error(`timed out waiting for the catalog's "${status}" with ${expected.slice(0, 3).join(", ")}… first (shown: ${JSON.stringify(shown)})`);
+  }
+  return shown.titles;
 }
 
 describe("the first screens against the dev service", () => {
@@ -91,66 +143,68 @@ describe("the first screens against the dev service", () => {
   });
 
   it("finds a product through the quick search from Ctrl+K", async () => {
+    await openCatalog(browser, "newest");
+    await go(browser, "#/", "Home");
     await browser.keys(["Control", "k"]);
     assert.equal(await browser.execute(() => document.activeElement.getAttribute("aria-label")), "Ricerca rapida nel catalogo");
     await browser.keys([..." aurora ", "Enter"]);
-    assert.deepEqual(await catalogShown(browser, "1 prodotto"), ["DEMO Aurora Gate"]);
+    const found = await commandRecord(browser, "get_catalog", { ...DEFAULT_QUERY, text: "aurora" });
+    assert.deepEqual(await catalogShown(browser, "1 prodotto", found), ["DEMO Aurora Gate"]);
     assert.equal(await browser.execute(() => window.location.hash), "#/catalog");
     assert.equal(await browser.execute(() => document.querySelector(".hvt-filter-bar input[type=search]").value), "aurora");
   });
 
   it("narrows the catalog with chips, the category and the sort as the native side answers them", async () => {
-    await resetCatalog(browser);
+    await openCatalog(browser, "newest");
     const all = await commandRecord(browser, "get_catalog", DEFAULT_QUERY);
-    await catalogShown(browser, `${all.total} prodotti`);
+    await catalogShown(browser, `${all.total} prodotti`, all, { filtered: false });
 
-    await (await browser.$("//label[contains(@class,'hvt-chip')][.//span[text()='Bundle']]")).click();
+    await setChip(browser, "Bundle", true);
     const bundles = await commandRecord(browser, "get_catalog", { ...DEFAULT_QUERY, kinds: ["bundle"] });
     assert.ok(bundles.total > 0 && bundles.total < all.total);
-    const bundleTitles = await catalogShown(browser, bundles.total === 1 ? "1 prodotto" : `${bundles.total} prodotti`);
-    assert.deepEqual(bundleTitles, bundles.items.map((card) => card.title).slice(0, bundleTitles.length));
+    await catalogShown(browser, bundles.total === 1 ? "1 prodotto" : `${bundles.total} prodotti`, bundles);
     assert.ok(bundles.items.every((card) => card.kind === "bundle"));
 
-    await (await browser.$("//label[contains(@class,'hvt-chip')][.//span[text()='Bundle']]")).click();
+    await setChip(browser, "Bundle", false);
     await chooseSelect(browser, "Ordina per", "title");
     await chooseSelect(browser, "Categoria", "reverb");
     const reverbs = await commandRecord(browser, "get_catalog", { ...DEFAULT_QUERY, categories: ["reverb"], sort: "title" });
-    const reverbTitles = await catalogShown(browser, reverbs.total === 1 ? "1 prodotto" : `${reverbs.total} prodotti`);
+    const reverbTitles = await catalogShown(browser, reverbs.total === 1 ? "1 prodotto" : `${reverbs.total} prodotti`, reverbs);
     assert.ok(reverbs.items.every((card) => card.category === "reverb"));
-    assert.deepEqual(reverbTitles, reverbs.items.map((card) => card.title).slice(0, reverbTitles.length));
     assert.deepEqual([...reverbTitles].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b))), reverbTitles);
   });
 
   it("shows the 1,016 products of the large catalog and scrolls to the last one", async () => {
     await commandRecord(browser, "update_dev_state", { large_catalog: true });
-    await go(browser, "#/", "Home");
-    await go(browser, "#/catalog", "Catalogo");
-    await resetCatalog(browser);
-    await chooseSelect(browser, "Ordina per", "newest");
-    const large = await commandRecord(browser, "get_catalog", DEFAULT_QUERY);
-    assert.equal(large.total, 1016);
-    const first = await catalogShown(browser, "1.016 prodotti");
-    assert.ok(first.length < 60, `only the rows in view are rendered (${first.length} cards)`);
-    await browser.execute(() => {
-      const main = document.getElementById("hvt-main");
-      main.scrollTop = main.scrollHeight;
-    });
-    // An unfiltered catalog features its first new product above the grid, which holds the others.
-    const featured = large.items.find((card) => card.badges.includes("new"));
-    const gridded = large.items.filter((card) => card !== featured);
-    const last = gridded.at(-1).title;
-    const cell = await inPage(
-      browser,
-      "the last card",
-      (title) => {
-        const cells = [...document.querySelectorAll(".hvt-vgrid__cell")];
-        const found = cells.find((node) => node.querySelector(".hvt-product-card__title")?.textContent === title);
-        return found ? [found.getAttribute("aria-posinset"), found.getAttribute("aria-setsize")] : null;
-      },
-      last,
-    );
-    assert.deepEqual(cell, [String(gridded.length), String(gridded.length)]);
-    await commandRecord(browser, "update_dev_state", { large_catalog: false });
+    try {
+      // From another screen: the catalog screen reads the large catalog afresh.
+      await go(browser, "#/", "Home");
+      await openCatalog(browser, "newest");
+      const large = await commandRecord(browser, "get_catalog", DEFAULT_QUERY);
+      assert.equal(large.total, 1016);
+      const first = await catalogShown(browser, "1.016 prodotti", large, { filtered: false });
+      assert.ok(first.length < 60, `only the rows in view are rendered (${first.length} cards)`);
+      // An unfiltered catalog features its first new product above the grid, which holds the others.
+      const featured = large.items.find((card) => card.badges.includes("new"));
+      const gridded = large.items.filter((card) => card !== featured);
+      const last = gridded.at(-1).title;
+      // Scrolled to the end again at each look, should the grid still be growing.
+      const cell = await inPage(
+        browser,
+        "the last card",
+        (title) => {
+          const main = document.getElementById("hvt-main");
+          main.scrollTop = main.scrollHeight;
+          const cells = [...document.querySelectorAll(".hvt-vgrid__cell")];
+          const found = cells.find((node) => node.querySelector(".hvt-product-card__title")?.textContent === title);
+          return found ? [found.getAttribute("aria-posinset"), found.getAttribute("aria-setsize")] : null;
+        },
+        last,
+      );
+      assert.deepEqual(cell, [String(gridded.length), String(gridded.length)]);
+    } finally {
+      await commandRecord(browser, "update_dev_state", { large_catalog: false });
+    }
   });
 
   it("shows a product page with its gallery through the media scheme, its badges and the signed-out action", async () => {

@@ -35,10 +35,23 @@ async function openScreen(browser, hash) {
 const scrollSettled = (browser) =>
   until("the scroll settled", () => browser.execute(() => !document.documentElement.hasAttribute("data-scrolling")));
 
-/** The next painted frame at rest: the page's own frames, then screenshots until two agree. */
+/** Until every image in view has arrived or failed (a lazy one starts loading as it comes into view). */
+const imagesInView = (browser) =>
+  until("the images in view", () =>
+    browser.execute(() =>
+      [...document.images].every((image) => {
+        const box = image.getBoundingClientRect();
+        const inView = box.width > 0 && box.bottom > 0 && box.top < window.innerHeight && box.right > 0 && box.left < window.innerWidth;
+        return !inView || image.complete;
+      }),
+    ),
+  );
+
+/** The next painted frame at rest, its images in view arrived: the page's own frames, then screenshots until two agree. */
 async function paintedFrame(browser) {
   let last;
   for (let attempt = 0; attempt < 40; attempt += 1) {
+    await imagesInView(browser);
     await browser.executeAsync((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
     await scrollSettled(browser);
     const shot = await browser.takeScreenshot();
@@ -183,8 +196,7 @@ describe("what the customer sees", () => {
       const lowContrast = [];
       for (const hash of SCREENS) {
         await openScreen(browser, hash);
-        // Long enough for late content (images, the hero's links) to arrive.
-        await browser.pause(hash === "#/" ? 2500 : 500);
+        await imagesInView(browser);
         const { before, after } = await documentMovement(browser);
         const still = (state) =>
           state.scrollHeight === state.windowHeight && state.bodyScrollHeight === state.windowHeight && state.scrollTop === 0 && state.frameTop === 0;
