@@ -39,9 +39,13 @@ function cannotMount(folder) {
  * user folders in `base`: `{ rendered: true }` once it has shown the page (then it is stopped),
  * or its exit status; with what it wrote to its standard error. `started` is given the process.
  * With `ownGroup`, the launcher leads a process group of its own, with the processes it starts.
+ * In a user namespace, the launcher runs as the user it is outside, whom the session bus knows.
  */
 async function start(base, mounts = "true", { started, ownGroup = false } = {}) {
-  const child = spawn("unshare", [...namespace, "--", "sh", "-c", `${mounts} && exec "$0" --trace-startup`, launcherBinary], {
+  const { uid, gid } = userInfo();
+  const asUser = namespace.includes("--map-root-user") ? `unshare --map-user=${uid} --map-group=${gid} -- ` : "";
+  const launch = `${mounts} && exec ${asUser}"$0" --trace-startup`;
+  const child = spawn("unshare", [...namespace, "--", "sh", "-c", launch, launcherBinary], {
     env: {
       ...process.env,
       XDG_DATA_HOME: join(base, "data"),

@@ -477,6 +477,9 @@ TEST_F(PackageTransferTest, AWorkerThatCannotStartFailsItsJob) {
     const auto task = downloads.start(request_for("comp", package));
     const bool failed =
         task.state == DownloadState::failed && task.error == DownloadTaskError::network;
+    // The child runs the fixture anew and ends without its destructor.
+    std::error_code ignored;
+    fs::remove_all(temp.path(), ignored);
     std::_Exit(failed ? 0 : 1);
   };
   EXPECT_EXIT(start_without_room(), testing::ExitedWithCode(0),
