@@ -6,8 +6,8 @@
 namespace harventa::app {
 namespace {
 
-// RequestName's flag and answer (the D-Bus specification).
-constexpr guint32 kDoNotQueue = 4;
+// RequestName's answer when another connection owns the name and the request
+// asked not to wait in its queue.
 constexpr guint32 kNameExists = 3;
 
 constexpr const char* kWindowObjectXml =
@@ -53,7 +53,8 @@ std::optional<LauncherName> take_launcher_name(const AppContext& context,
   auto bus = connect_session_bus();
   if (!bus) return without_name(std::move(name), bus.error());
   auto answer =
-      call_bus_daemon(*bus, "RequestName", g_variant_new("(su)", name.id.c_str(), kDoNotQueue));
+      call_bus_daemon(*bus, "RequestName",
+                      g_variant_new("(su)", name.id.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE));
   if (!answer) {
     g_object_unref(*bus);
     return without_name(std::move(name), answer.error());
