@@ -91,11 +91,8 @@ void give_up_launcher_name(Shell& shell) {
   if (name.bus == nullptr) return;
   if (name.window_object != 0) g_dbus_connection_unregister_object(name.bus, name.window_object);
   name.window_object = 0;
-  // Sent at once and not waited for: the end does not hang on the bus.
-  g_dbus_connection_call(name.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                         "org.freedesktop.DBus", "ReleaseName",
-                         g_variant_new("(s)", name.id.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                         nullptr, nullptr, nullptr);
+  // Not waited for: the end does not hang on the bus.
+  send_to_bus_daemon(name.bus, "ReleaseName", g_variant_new("(s)", name.id.c_str()));
 }
 
 }  // namespace harventa::app

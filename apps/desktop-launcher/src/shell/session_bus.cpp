@@ -14,6 +14,10 @@ namespace {
 // it for long.
 constexpr std::chrono::seconds kBusWait{3};
 
+// The bus itself: its name, also that of its interface, and its object.
+constexpr const char* kBusDaemon = "org.freedesktop.DBus";
+constexpr const char* kBusDaemonPath = "/org/freedesktop/DBus";
+
 // One step's answer, shared with its callback: a step given up on may still
 // answer later, or never.
 struct Answer {
@@ -92,10 +96,6 @@ std::expected<void, BusError> wait_for(const Answer& answer, const std::string& 
 
 }  // namespace
 
-std::string describe_bus_error(const BusError& error) {
-  return error.kind == BusError::Kind::Stopped ? "stopped" : error.text;
-}
-
 std::expected<GDBusConnection*, BusError> connect_session_bus() {
   GError* error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -147,8 +147,12 @@ std::expected<GVariant*, BusError> call_on_bus(GDBusConnection* bus, const std::
 
 std::expected<GVariant*, BusError> call_bus_daemon(GDBusConnection* bus, const char* method,
                                                    GVariant* arguments) {
-  return call_on_bus(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                     method, arguments);
+  return call_on_bus(bus, kBusDaemon, kBusDaemonPath, kBusDaemon, method, arguments);
+}
+
+void send_to_bus_daemon(GDBusConnection* bus, const char* method, GVariant* arguments) {
+  g_dbus_connection_call(bus, kBusDaemon, kBusDaemonPath, kBusDaemon, method, arguments, nullptr,
+                         G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
 }
 
 void turn_off_session_bus() {

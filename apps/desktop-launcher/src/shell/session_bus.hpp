@@ -24,12 +24,7 @@ struct BusError {
   static BusError no_answer(std::string text) { return {Kind::NoAnswer, std::move(text)}; }
   static BusError refused(std::string text) { return {Kind::Refused, std::move(text)}; }
   static BusError stopped() { return {Kind::Stopped, {}}; }
-
-  friend bool operator==(const BusError&, const BusError&) = default;
 };
-
-// The text, or "stopped".
-std::string describe_bus_error(const BusError& error);
 
 // Each step below runs the main loop until its answer comes, for at most a few
 // seconds, and gives up at once on a stop signal (core::stop_signal_descriptor,
@@ -47,6 +42,9 @@ std::expected<GVariant*, BusError> call_on_bus(GDBusConnection* bus, const std::
 // call_on_bus on the bus itself (org.freedesktop.DBus).
 std::expected<GVariant*, BusError> call_bus_daemon(GDBusConnection* bus, const char* method,
                                                    GVariant* arguments);
+
+// Sends the call to the bus itself and waits for no answer.
+void send_to_bus_daemon(GDBusConnection* bus, const char* method, GVariant* arguments);
 
 // Makes every later connection to the session bus fail at once, in this
 // process and the programs it starts: for a bus that gave no answer, on which

@@ -1,24 +1,13 @@
 #include "demo/download_queue.hpp"
 
 #include <algorithm>
-#include <limits>
+
+#include "downloads/saturating.hpp"
 
 namespace harventa::backend {
 namespace {
 
 using core::DownloadState;
-
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t product = 0;
-  return __builtin_mul_overflow(a, b, &product) ? kMax : product;
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? kMax : sum;
-}
 
 // Milliseconds that `bytes` take at `rate` bytes per second, a started
 // millisecond counting whole.

@@ -6,7 +6,7 @@
 
 #include "downloads/install_detection.hpp"
 #include "downloads/partial_hash.hpp"
-#include "downloads/saturating_mul.hpp"
+#include "downloads/saturating.hpp"
 #include "downloads/transfer_pace.hpp"
 #include "harventa/core/platform/file_io.hpp"
 

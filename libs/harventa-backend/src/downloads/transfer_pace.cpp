@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "downloads/saturating_mul.hpp"
+#include "downloads/saturating.hpp"
 
 namespace harventa::backend {
 namespace {
