@@ -6,10 +6,10 @@
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, renameSync, rmSync, statSync, watch } from "node:fs";
-import { tmpdir, userInfo } from "node:os";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { commandRecord, launchAttached, launcherBinary, startDevService, until, useFreshHome } from "./harness.mjs";
+import { commandRecord, inMountNamespace, launchAttached, launcherBinary, startDevService, until, useFreshHome } from "./harness.mjs";
 
 const IDENTIFIER = "com.harventa.desktop";
 
@@ -42,10 +42,11 @@ function cannotMount(folder) {
  * In a user namespace, the launcher runs as the user it is outside, whom the session bus knows.
  */
 async function start(base, mounts = "true", { started, ownGroup = false } = {}) {
-  const { uid, gid } = userInfo();
-  const asUser = namespace.includes("--map-root-user") ? `unshare --map-user=${uid} --map-group=${gid} -- ` : "";
-  const launch = `${mounts} && exec ${asUser}"$0" --trace-startup`;
-  const child = spawn("unshare", [...namespace, "--", "sh", "-c", launch, launcherBinary], {
+  const prefix = namespace.includes("--map-root-user")
+    ? inMountNamespace(mounts)
+    : ["unshare", ...namespace, "--", "sh", "-c", `${mounts} && exec "$@"`, "sh"];
+  const [program, ...args] = [...prefix, launcherBinary, "--trace-startup"];
+  const child = spawn(program, args, {
     env: {
       ...process.env,
       XDG_DATA_HOME: join(base, "data"),
@@ -231,12 +232,8 @@ describe("the sign-in across a data folder that cannot be written for a while", 
    * The launcher on the dev service under WebDriver, in a mount namespace of its own where the
    * shell commands `mounts` ran first; it runs as the user it is outside, whom the keyring knows.
    */
-  const startAttached = (mounts = "true") => {
-    const { uid, gid } = userInfo();
-    const prefix = ["unshare", "--map-root-user", "--mount", "--", "sh", "-c",
-      `${mounts} && exec unshare --map-user=${uid} --map-group=${gid} -- "$@"`, "sh"];
-    return launchAttached({ args: ["--service-port", String(service.port)], prefix });
-  };
+  const startAttached = (mounts = "true") =>
+    launchAttached({ args: ["--service-port", String(service.port)], prefix: inMountNamespace(mounts) });
 
   /** Runs `steps` with a WebDriver session on a launcher started as startAttached does. */
   const withLauncher = async (steps, mounts) => {

@@ -1,11 +1,11 @@
 // Starts WebKitWebDriver and the launcher under it, in the display and the
 // session bus that scripts/test-e2e prepares.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { chmod, mkdir, mkdtemp, readdir, readFile, readlink, rm, writeFile } from "node:fs/promises";
 import { connect, createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { tmpdir, userInfo } from "node:os";
 import { dirname, join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
@@ -115,28 +115,51 @@ function isRunning(pid) {
   }
 }
 
-/** The live children of `pid` (of any of its threads) named WebKitWebProcess ("comm" keeps 15 characters). */
-export async function webProcessesOf(pid) {
-  const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
-  const children = [];
-  for (const task of tasks) {
-    const listed = await readText(`/proc/${pid}/task/${task}/children`);
-    if (listed) children.push(...listed.split(/\s+/).map(Number));
+/** A file of /proc, or "" once its process has ended. Read at once, for checks made without pause. */
+export function readProcFile(path) {
+  try {
+    return readFileSync(path, "latin1");
+  } catch {
+    return "";
   }
-  const live = await Promise.all(
-    children.map(async (child) => {
-      const name = await readText(`/proc/${child}/comm`);
-      const state = (await readText(`/proc/${child}/stat`))?.replace(/^.*\) /s, "")[0];
-      return name === "WebKitWebProces" && state !== undefined && state !== "Z" ? child : undefined;
-    }),
-  );
-  return live.filter((child) => child !== undefined);
 }
 
 /** Whether `pid` is a process that has not yet ended (a zombie has). */
-async function isLive(pid) {
-  const state = (await readText(`/proc/${pid}/stat`))?.replace(/^.*\) /s, "")[0];
+export function isLive(pid) {
+  const state = readProcFile(`/proc/${pid}/stat`).replace(/^.*\) /s, "")[0];
   return state !== undefined && state !== "Z";
+}
+
+/** The live children of `pid` (of any of its threads), with their names ("comm" keeps 15 characters). */
+export function liveChildrenOf(pid) {
+  let tasks;
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  return tasks
+    .flatMap((task) => readProcFile(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean).map(Number))
+    .filter(isLive)
+    .map((child) => ({ pid: child, name: readProcFile(`/proc/${child}/comm`).trim() }));
+}
+
+/** The live children of `pid` named WebKitWebProcess. */
+export function webProcessesOf(pid) {
+  return liveChildrenOf(pid)
+    .filter(({ name }) => name === "WebKitWebProces")
+    .map((child) => child.pid);
+}
+
+/**
+ * A command prefix that runs the shell commands `mounts` in a mount namespace of its own (inside
+ * a user namespace that maps this user to root, which needs no privilege), then execs the rest of
+ * its arguments there as the user it is outside, whom the session bus and the keyring know.
+ */
+export function inMountNamespace(mounts) {
+  const { uid, gid } = userInfo();
+  return ["unshare", "--map-root-user", "--mount", "--", "sh", "-c",
+    `${mounts} && exec unshare --map-user=${uid} --map-group=${gid} -- "$@"`, "sh"];
 }
 
 /**
@@ -151,7 +174,7 @@ async function endRun(runDir) {
   const stopped = recorder && isRunning(recorder) ? recorder : launcher;
   if (stopped && isRunning(stopped)) process.kill(stopped, "SIGTERM");
   if (recorder) {
-    await until("the recorder's end", async () => !(await isLive(recorder)), 30_000).catch(() => {
+    await until("the recorder's end", () => !isLive(recorder), 30_000).catch(() => {
       for (const pid of [launcher, recorder]) if (pid && isRunning(pid)) process.kill(pid, "SIGKILL");
     });
   }

@@ -49,13 +49,27 @@ export function freshHome(base, name) {
   return home;
 }
 
-/** The pids of the programs whose windows are titled HARVENTA DESKTOP, the top-most first. */
-export function launcherWindowsTopFirst() {
+/** The windows titled HARVENTA DESKTOP with the pids of their programs, the top-most first. */
+function launcherWindows() {
   // xwininfo lists the root's children from the top of the stack down.
   const tree = spawnSync("xwininfo", ["-root", "-children"], { encoding: "utf8" });
   assert.equal(tree.status, 0, tree.stderr);
   return [...tree.stdout.matchAll(/^\s*(0x[0-9a-f]+) "HARVENTA DESKTOP"/gm)].map(([, window]) => {
     const property = spawnSync("xprop", ["-id", window, "_NET_WM_PID"], { encoding: "utf8" }).stdout;
-    return Number(property.match(/= (\d+)/)?.[1]);
+    return { window, pid: Number(property.match(/= (\d+)/)?.[1]) };
   });
+}
+
+/** The pids of the programs whose windows are titled HARVENTA DESKTOP, the top-most first. */
+export function launcherWindowsTopFirst() {
+  return launcherWindows().map(({ pid }) => pid);
+}
+
+/** Whether a window of the launcher `pid` is mapped on the display. */
+export function hasMappedWindow(pid) {
+  return launcherWindows().some(
+    (shown) =>
+      shown.pid === pid &&
+      /Map State: IsViewable/.test(spawnSync("xwininfo", ["-id", shown.window], { encoding: "utf8" }).stdout),
+  );
 }

@@ -7,10 +7,10 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, renameSync, rmSync, statSync } from "node:fs";
-import { tmpdir, userInfo } from "node:os";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { connectionCounter, until, webProcessesOf } from "./harness.mjs";
+import { connectionCounter, inMountNamespace, until, webProcessesOf } from "./harness.mjs";
 import { freshHome, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
 
 /** The name on the session bus of the launcher on `folder` (DEVELOPERS.md). */
@@ -151,11 +151,7 @@ describe("a data folder made again while its launcher runs", () => {
     const data = join(home, "data");
     const other = join(home, "other");
     mkdirSync(join(other, IDENTIFIER), { recursive: true, mode: 0o700 });
-    // Mapped back to its own user inside, so that the session bus accepts it.
-    const { uid, gid } = userInfo();
-    const prefix = ["unshare", "--map-root-user", "--mount", "--", "sh", "-c",
-      `mount --bind ${other} ${data} && exec unshare --map-user=${uid} --map-group=${gid} -- "$@"`, "sh"];
-    const second = context.start(home, { prefix });
+    const second = context.start(home, { prefix: inMountNamespace(`mount --bind ${other} ${data}`) });
     await until("the second start's end", () => second.end() || second.rendered(), 60_000);
     handedOver(second, join(data, IDENTIFIER), first);
     assert.deepEqual(await first.stop(), { code: 0, signal: null });

@@ -9,13 +9,13 @@
 // then the page at rest.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
-import { connectionCounter, launchAttached, startDevService, until } from "./harness.mjs";
-import { freshHome, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
+import { connectionCounter, isLive, launchAttached, liveChildrenOf, readProcFile, startDevService, until } from "./harness.mjs";
+import { freshHome, hasMappedWindow, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
 
 /** Every entry under `folder` with its kind, mode, size and change time, one a line. */
 function snapshot(folder) {
@@ -122,51 +122,15 @@ function stopAt(launcher, signal, moment, { group = false } = {}) {
   process.kill(group ? -launcher.pid : launcher.pid, signal);
 }
 
-const readText = (path) => {
-  try {
-    return readFileSync(path, "utf8");
-  } catch {
-    return "";
-  }
-};
-
-/** The names ("comm", 15 characters) of the live children of `pid`, of any of its threads. */
-function childNames(pid) {
-  let tasks = [];
-  try {
-    tasks = readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return [];
-  }
-  const children = tasks.flatMap((task) => readText(`/proc/${pid}/task/${task}/children`).split(/\s+/).filter(Boolean));
-  return children
-    .filter((child) => readText(`/proc/${child}/stat`).replace(/^.*\) /s, "")[0] !== "Z")
-    .map((child) => readText(`/proc/${child}/comm`).trim());
-}
-
 /** The live WebKit processes that run with `home` in their environment, wherever they are in the process tree. */
 function webKitProcessesOf(home) {
   return readdirSync("/proc")
-    .filter((entry) => /^\d+$/.test(entry) && readText(`/proc/${entry}/comm`).startsWith("WebKit"))
-    .filter((pid) => readText(`/proc/${pid}/stat`).replace(/^.*\) /s, "")[0] !== "Z")
-    .filter((pid) => {
-      try {
-        return readFileSync(`/proc/${pid}/environ`).includes(home);
-      } catch {
-        return false;
-      }
-    });
+    .filter((entry) => /^\d+$/.test(entry) && readProcFile(`/proc/${entry}/comm`).startsWith("WebKit"))
+    .filter((pid) => isLive(pid) && readProcFile(`/proc/${pid}/environ`).includes(home));
 }
 
-/** Whether a window of `pid` is mapped on the display. */
-function hasMappedWindow(pid) {
-  const tree = spawnSync("xwininfo", ["-root", "-children"], { encoding: "utf8" }).stdout ?? "";
-  return [...tree.matchAll(/^\s*(0x[0-9a-f]+) "HARVENTA DESKTOP"/gm)].some(([, window]) => {
-    const property = spawnSync("xprop", ["-id", window, "_NET_WM_PID"], { encoding: "utf8" }).stdout;
-    if (Number(property.match(/= (\d+)/)?.[1]) !== pid) return false;
-    return /Map State: IsViewable/.test(spawnSync("xwininfo", ["-id", window], { encoding: "utf8" }).stdout);
-  });
-}
+/** The names of the live children of `pid`. */
+const childNames = (pid) => liveChildrenOf(pid).map(({ name }) => name);
 
 describe("a stop in the launcher's first moments", () => {
   let base;
