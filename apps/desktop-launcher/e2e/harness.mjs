@@ -124,6 +124,17 @@ export function readProcFile(path) {
   }
 }
 
+/**
+ * The stop signals (SIGHUP, SIGINT, SIGTERM) in a mask of a process's status
+ * (`field`: "SigBlk", "SigIgn" or "SigCgt"), by name.
+ */
+export function stopSignalsIn(status, field) {
+  const mask = BigInt(`0x${status.match(new RegExp(`^${field}:\\s*([0-9a-f]+)$`, "m"))?.[1] ?? "0"}`);
+  return Object.entries({ SIGHUP: 1n, SIGINT: 2n, SIGTERM: 15n })
+    .filter(([, number]) => mask & (1n << (number - 1n)))
+    .map(([name]) => name);
+}
+
 /** Whether `pid` is a process that has not yet ended (a zombie has). */
 export function isLive(pid) {
   const state = readProcFile(`/proc/${pid}/stat`).replace(/^.*\) /s, "")[0];

@@ -5,8 +5,8 @@
 // other data folders run beside it. SIGTERM, SIGINT and SIGHUP end the launcher
 // in order from its first moments on: status 0, nothing left behind; also when
 // they reach its whole process group, as a terminal sends them, with the web
-// view's processes it is starting. The start's trace tells the first render,
-// then the page at rest.
+// view's processes it is starting; one it was started ignoring stays ignored.
+// The start's trace tells the first render, then the page at rest.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdtempSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { after, before, describe, it } from "node:test";
-import { connectionCounter, isLive, launchAttached, liveChildrenOf, readProcFile, startDevService, until } from "./harness.mjs";
+import { connectionCounter, isLive, launchAttached, liveChildrenOf, readProcFile, startDevService, stopSignalsIn, until } from "./harness.mjs";
 import { freshHome, hasMappedWindow, IDENTIFIER, launcherWindowsTopFirst, startLauncher } from "./launchers.mjs";
 
 /** Every entry under `folder` with its kind, mode, size and change time, one a line. */
@@ -213,6 +213,33 @@ describe("a stop sent to the launcher's process group as it starts", () => {
       }
     });
   }
+});
+
+describe("a launcher started with stop signals ignored (nohup, a job of a script)", () => {
+  let base;
+
+  before(() => {
+    base = mkdtempSync(join(tmpdir(), "hvt-e2e-ignored-"));
+  });
+
+  after(() => rmSync(base, { recursive: true, force: true }));
+
+  it("keeps them ignored: a hang-up and a Ctrl+C leave it running, and SIGTERM ends it with 0", async () => {
+    const launcher = startLauncher(freshHome(base, "nohup"), { prefix: ["sh", "-c", 'trap "" HUP INT && exec "$@"', "sh"] });
+    try {
+      await until("its page", () => launcher.rendered() || launcher.end(), 60_000);
+      assert.ok(launcher.rendered(), launcher.stderr());
+      const status = readProcFile(`/proc/${launcher.pid}/status`);
+      assert.deepEqual(stopSignalsIn(status, "SigIgn"), ["SIGHUP", "SIGINT"], status);
+      assert.deepEqual(stopSignalsIn(status, "SigCgt"), ["SIGTERM"], status);
+      // Had either been taken for a stop, SIGTERM would be a second one and kill it at once.
+      for (const signal of ["SIGHUP", "SIGINT", "SIGTERM"]) process.kill(launcher.pid, signal);
+      const end = await Promise.race([launcher.ended, sleep(60_000).then(() => "still running")]);
+      assert.deepEqual(end, { code: 0, signal: null }, launcher.stderr());
+    } finally {
+      await launcher.stop();
+    }
+  });
 });
 
 describe("the start's trace", () => {

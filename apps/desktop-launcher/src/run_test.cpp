@@ -93,8 +93,6 @@ class RunWithWindow : public RunRoutine {
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_DATA_HOME", data_home().c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder_.path() / "cache").c_str(), 1);
-    // The accessibility bridge would start a bus of its own that outlives the test.
-    setenv("NO_AT_BRIDGE", "1", 1);
     RunHooks hooks = hooks_with(build_app_context);
     hooks.setup = std::move(setup);
     run_with(std::move(hooks), {});

@@ -1,6 +1,5 @@
 #include <chrono>
 #include <iostream>
-#include <memory>
 
 #include "shell/session_bus.hpp"
 #include "shell/shell_state.hpp"
@@ -41,20 +40,19 @@ void say_handed_over(const std::filesystem::path& folder, std::optional<pid_t> h
 }  // namespace
 
 std::optional<core::FolderLock> hold_or_hand_over(const AppContext& context,
-                                                  const std::filesystem::path& folder) {
+                                                  const std::filesystem::path& folder,
+                                                  const SessionBus& bus) {
   auto lock = hold_data_folder(folder);
   if (lock) return std::move(*lock);
   const auto holder = lock.error().holder;
-  auto connected = connect_session_bus();
-  if (!connected) {
-    say_handed_over(folder, holder, connected.error());
+  if (!bus) {
+    say_handed_over(folder, holder, bus.error());
     return std::nullopt;
   }
-  const std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> bus(*connected, g_object_unref);
   const std::string id = launcher_name_id(context.config.identifier, folder);
   const auto deadline = std::chrono::steady_clock::now() + kEndingLauncherWait;
   std::optional<BusError> failure;
-  while ((failure = present_running_window(bus.get(), id)) &&
+  while ((failure = present_running_window(bus->get(), id)) &&
          failure->kind == BusError::Kind::Refused) {
     // Nobody shows a window on the folder: its launcher is starting, or
     // ending and about to let the folder go.

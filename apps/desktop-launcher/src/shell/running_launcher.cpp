@@ -48,25 +48,22 @@ std::optional<LauncherName> without_name(LauncherName name, const BusError& erro
 }  // namespace
 
 std::optional<LauncherName> take_launcher_name(const AppContext& context,
-                                               const std::filesystem::path& folder) {
+                                               const std::filesystem::path& folder,
+                                               SessionBus bus) {
   LauncherName name{.id = launcher_name_id(context.config.identifier, folder)};
-  auto bus = connect_session_bus();
   if (!bus) return without_name(std::move(name), bus.error());
   auto answer =
-      call_bus_daemon(*bus, "RequestName",
+      call_bus_daemon(bus->get(), "RequestName",
                       g_variant_new("(su)", name.id.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE));
-  if (!answer) {
-    g_object_unref(*bus);
-    return without_name(std::move(name), answer.error());
-  }
+  if (!answer) return without_name(std::move(name), answer.error());
   guint32 result = 0;
   if (g_variant_is_of_type(*answer, G_VARIANT_TYPE("(u)"))) g_variant_get(*answer, "(u)", &result);
   g_variant_unref(*answer);
   if (result == kNameExists) {
-    hand_over_to_name_owner(*bus, folder, name.id);
+    hand_over_to_name_owner(bus->get(), folder, name.id);
     return std::nullopt;
   }
-  name.bus = *bus;
+  name.bus = bus->release();
   return name;
 }
 

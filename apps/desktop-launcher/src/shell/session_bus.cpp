@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "harventa/core/platform/process_environment.hpp"
 #include "harventa/core/platform/stop_signals.hpp"
 
 namespace harventa::app {
@@ -80,6 +81,32 @@ Waited run_until(const bool& done, std::chrono::milliseconds limit) {
   return done ? Waited::Done : Waited::TimedOut;
 }
 
+// The session bus's address. Where none is set, GIO looks for the user's bus
+// and else starts one for the display (dbus-launch): a program of the
+// session, which must end when the session's signals tell it to. The address
+// found is then kept for this process's libraries, which would each look
+// again and might start a bus of their own.
+std::expected<std::string, BusError> session_bus_address() {
+  constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+  const char* set = g_getenv(kAddressVariable);
+  const bool was_set = set != nullptr && *set != '\0';
+  GError* error = nullptr;
+  gchar* address = nullptr;
+  {
+    const core::StopSignalsUnblocked for_the_bus_started;
+    address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  }
+  if (address == nullptr) {
+    auto failure = BusError::no_bus(std::string("no session bus: ") + error->message);
+    g_error_free(error);
+    return std::unexpected(std::move(failure));
+  }
+  std::string found(address);
+  g_free(address);
+  if (!was_set) core::set_variable_for_this_process(kAddressVariable, found);
+  return found;
+}
+
 // Waits for `answer`: nothing once it has come, else why not.
 std::expected<void, BusError> wait_for(const Answer& answer, const std::string& silence) {
   switch (run_until(answer.answered, kBusWait)) {
@@ -96,24 +123,18 @@ std::expected<void, BusError> wait_for(const Answer& answer, const std::string& 
 
 }  // namespace
 
-std::expected<GDBusConnection*, BusError> connect_session_bus() {
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (address == nullptr) {
-    auto failure = BusError::no_bus(std::string("no session bus: ") + error->message);
-    g_error_free(error);
-    return std::unexpected(std::move(failure));
-  }
+SessionBus connect_session_bus() {
+  const auto address = session_bus_address();
+  if (!address) return std::unexpected(address.error());
   // Not the connection that GTK and the keyring share: stuck on a bus that
   // gives no answer, it would hold them up too.
   auto answer = std::make_shared<Answer>();
   GCancellable* cancellable = g_cancellable_new();
   g_dbus_connection_new_for_address(
-      address,
+      address->c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, cancellable, on_connected, new SharedAnswer(answer));
-  g_free(address);
   auto waited = wait_for(*answer, "the session bus gives no answer");
   g_cancellable_cancel(cancellable);
   g_object_unref(cancellable);
@@ -122,7 +143,7 @@ std::expected<GDBusConnection*, BusError> connect_session_bus() {
     return std::unexpected(
         BusError::no_bus(std::string("no session bus: ") + answer->error->message));
   }
-  return std::exchange(answer->connection, nullptr);
+  return BusConnection(std::exchange(answer->connection, nullptr));
 }
 
 std::expected<GVariant*, BusError> call_on_bus(GDBusConnection* bus, const std::string& name,
@@ -157,7 +178,9 @@ void send_to_bus_daemon(GDBusConnection* bus, const char* method, GVariant* argu
 
 void turn_off_session_bus() {
   // An address of no transport: connections fail as they start.
-  g_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", TRUE);
+  core::set_variable_for_this_process("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  // GTK's accessibility bridge would warn that it has no bus.
+  core::set_variable_for_this_process("NO_AT_BRIDGE", "1");
 }
 
 bool pause_unless_stopped(std::chrono::milliseconds pause) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,8 +31,17 @@ struct BusError {
 // seconds, and gives up at once on a stop signal (core::stop_signal_descriptor,
 // which it leaves readable for the window's own watch).
 
-// A connection of its own to the session bus.
-std::expected<GDBusConnection*, BusError> connect_session_bus();
+struct BusUnref {
+  void operator()(GDBusConnection* bus) const { g_object_unref(bus); }
+};
+using BusConnection = std::unique_ptr<GDBusConnection, BusUnref>;
+// A connection of its own to the session bus, or why there is none.
+using SessionBus = std::expected<BusConnection, BusError>;
+
+// A connection of its own to the session bus. Where no address is set, the
+// one found (a bus started for the display among them) is kept for this
+// process.
+SessionBus connect_session_bus();
 
 // Calls `method` of `interface` on the object `path` of the bus name `name`
 // with `arguments` (a floating value, consumed): its reply, to unref.
@@ -46,9 +56,10 @@ std::expected<GVariant*, BusError> call_bus_daemon(GDBusConnection* bus, const c
 // Sends the call to the bus itself and waits for no answer.
 void send_to_bus_daemon(GDBusConnection* bus, const char* method, GVariant* arguments);
 
-// Makes every later connection to the session bus fail at once, in this
-// process and the programs it starts: for a bus that gave no answer, on which
-// GTK, WebKit and the keyring would otherwise wait for good.
+// Makes every later connection to the session bus fail at once in this
+// process (GTK and its accessibility bridge, WebKit, the keyring), not in the
+// programs it starts: for a bus that gave no answer, on which they would
+// otherwise wait for good.
 void turn_off_session_bus();
 
 // Lets the main loop run for `pause`: false when a stop signal came first.

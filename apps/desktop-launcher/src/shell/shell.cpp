@@ -108,12 +108,16 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
                                           LaunchOptions options) {
   if (context.config.windows.empty()) return std::unexpected(ShellError::no_window());
   g_set_prgname(context.config.identifier.c_str());
+  // Before GTK, whose accessibility bridge would wait on a silent bus for good.
+  auto bus = connect_session_bus();
+  if (!bus && bus.error().kind == BusError::Kind::Stopped) return {};
+  if (!bus && bus.error().kind == BusError::Kind::NoAnswer) turn_off_session_bus();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError::no_display());
   auto folder = core::application_data_folder();
   if (!folder) return std::unexpected(ShellError::data_folder(std::move(folder.error())));
-  auto lock = hold_or_hand_over(context, *folder);
+  auto lock = hold_or_hand_over(context, *folder, bus);
   if (!lock) return {};
-  auto name = take_launcher_name(context, *folder);
+  auto name = take_launcher_name(context, *folder, std::move(bus));
   if (!name) return {};
   // Private before the view exists: WebKit keeps the page's storage there.
   if (auto prepared = prepare_data_folder(*folder); !prepared) {

@@ -10,6 +10,7 @@
 #include "hooks/app_handle.hpp"
 #include "shell/launcher_name.hpp"
 #include "shell/restart_guard.hpp"
+#include "shell/session_bus.hpp"
 #include "shell/shell.hpp"
 
 namespace harventa::app {
@@ -85,19 +86,20 @@ void watch_web_process(Shell& shell);
 // one that arrived before.
 void close_window_on_stop_signals(Shell& shell);
 // Holds the data folder for this start, changing nothing in it. When another
-// launcher holds it: asks that one to bring its window forward and says so on
-// stderr, naming its process; none then (this start ends). One that shows no
-// window is starting or ending: this start asks again and waits for the folder
-// meanwhile, a bounded time.
+// launcher holds it: asks that one, through `bus`, to bring its window forward
+// and says so on stderr, naming its process; none then (this start ends). One
+// that shows no window is starting or ending: this start asks again and waits
+// for the folder meanwhile, a bounded time.
 std::optional<core::FolderLock> hold_or_hand_over(const AppContext& context,
-                                                  const std::filesystem::path& folder);
-// Takes the launcher's name for the data folder on the session bus within a
-// few seconds; without a bus that answers in time, a warning on stderr and no
-// name. None when a stop signal came, or when another launcher has the name
-// (one that holds the folder this one replaced): that one is asked to bring
-// its window forward as above, and this start ends.
+                                                  const std::filesystem::path& folder,
+                                                  const SessionBus& bus);
+// Takes the launcher's name for the data folder on `bus` within a few seconds;
+// without a bus that answers in time, a warning on stderr and no name. None
+// when a stop signal came, or when another launcher has the name (one that
+// holds the folder this one replaced): that one is asked to bring its window
+// forward as above, and this start ends.
 std::optional<LauncherName> take_launcher_name(const AppContext& context,
-                                               const std::filesystem::path& folder);
+                                               const std::filesystem::path& folder, SessionBus bus);
 // For take_launcher_name: asks the owner of the name `id` to bring its window
 // forward and says so on stderr, naming its process.
 void hand_over_to_name_owner(GDBusConnection* bus, const std::filesystem::path& folder,

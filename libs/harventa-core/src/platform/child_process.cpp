@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <thread>
 
+#include "harventa/core/platform/process_environment.hpp"
+#include "harventa/core/platform/stop_signals.hpp"
 #include "harventa/core/platform/system_error.hpp"
-
-extern char** environ;
 
 namespace harventa::core {
 namespace {
@@ -43,11 +43,16 @@ class SpawnSetup {
     }
     if (result == 0) result = posix_spawn_file_actions_addclosefrom_np(&actions_, first_closed);
 
-    sigset_t all;
+    // Every signal at its default action but those the program was started ignoring.
+    sigset_t defaults;
     sigset_t none;
-    sigfillset(&all);
+    sigfillset(&defaults);
+    const sigset_t ignored = signals_ignored_at_start();
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (sigismember(&ignored, signal) == 1) sigdelset(&defaults, signal);
+    }
     sigemptyset(&none);
-    if (result == 0) result = posix_spawnattr_setsigdefault(&attributes_, &all);
+    if (result == 0) result = posix_spawnattr_setsigdefault(&attributes_, &defaults);
     if (result == 0) result = posix_spawnattr_setsigmask(&attributes_, &none);
     if (result == 0) {
       result =
@@ -80,12 +85,17 @@ std::expected<pid_t, std::error_code> spawn_child(const ChildSpawn& spawn) {
   argv.reserve(spawn.argv.size() + 1);
   for (const auto& argument : spawn.argv) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  auto environment = environment_for_children();
+  std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
 
   pid_t pid = 0;
   const int result = spawn.search_path ? posix_spawnp(&pid, spawn.program.c_str(), setup.actions(),
-                                                      setup.attributes(), argv.data(), environ)
+                                                      setup.attributes(), argv.data(), envp.data())
                                        : posix_spawn(&pid, spawn.program.c_str(), setup.actions(),
-                                                     setup.attributes(), argv.data(), environ);
+                                                     setup.attributes(), argv.data(), envp.data());
   if (result != 0) return std::unexpected(std::error_code(result, std::system_category()));
   return pid;
 }

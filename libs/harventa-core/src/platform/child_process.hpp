@@ -26,7 +26,9 @@ struct ChildEnd {
   int code = 0;  // exit code, or the signal's number
 };
 
-// Starts the child with default signal handling and an empty signal mask.
+// Starts the child with an empty signal mask, the signals the program was
+// started ignoring ignored and every other one at its default action, in the
+// environment_for_children.
 std::expected<pid_t, std::error_code> spawn_child(const ChildSpawn& spawn);
 
 // Waits without a time limit.

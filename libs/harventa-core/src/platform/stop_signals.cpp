@@ -16,6 +16,11 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<int> first_stop{0};
+sigset_t ignored_at_start = [] {
+  sigset_t none;
+  sigemptyset(&none);
+  return none;
+}();
 // The self-pipe: the handler writes a byte, a watch in the event loop reads it.
 int pipe_ends[2] = {-1, -1};
 
@@ -50,10 +55,21 @@ void* receive_stop_signals(void*) {
   while (true) ::pause();
 }
 
+void note_signals_ignored_at_start() {
+  sigemptyset(&ignored_at_start);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      sigaddset(&ignored_at_start, signal);
+    }
+  }
+}
+
 }  // namespace
 
 void catch_stop_signals() {
   if (pipe_ends[0] >= 0) return;
+  note_signals_ignored_at_start();
   // Without its pipe a stop could not reach the event loop: the signals keep
   // their default action then.
   if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -65,7 +81,9 @@ void catch_stop_signals() {
   action.sa_handler = on_stop_signal;
   action.sa_flags = SA_RESTART;
   action.sa_mask = stops;
-  for (int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
+  for (int signal : kStopSignals) {
+    if (sigismember(&ignored_at_start, signal) != 1) ::sigaction(signal, &action, nullptr);
+  }
   // The calling thread blocks them, and so do the threads and the programs started from
   // it that set no mask of their own: the web view's processes among them. A stop sent
   // to the whole process group, as a terminal sends it, then leaves those processes to
@@ -75,6 +93,17 @@ void catch_stop_signals() {
   if (::pthread_create(&receiver, nullptr, receive_stop_signals, nullptr) != 0) return;
   ::pthread_detach(receiver);
   ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+}
+
+sigset_t signals_ignored_at_start() { return ignored_at_start; }
+
+StopSignalsUnblocked::StopSignalsUnblocked() {
+  const sigset_t stops = stop_signal_set();
+  ::pthread_sigmask(SIG_UNBLOCK, &stops, &previous_);
+}
+
+StopSignalsUnblocked::~StopSignalsUnblocked() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 std::optional<int> stop_requested() {

@@ -49,6 +49,22 @@ int stopped_twice(int first, int second) {
   return 2;
 }
 
+// Started with SIGHUP ignored, as under nohup: a hang-up changes nothing, and
+// a stop of another kind is the first one.
+int ignores_what_it_was_started_ignoring() {
+  ::signal(SIGHUP, SIG_IGN);
+  catch_stop_signals();
+  pollfd watch{};
+  watch.fd = stop_signal_descriptor();
+  watch.events = POLLIN;
+  ::kill(::getpid(), SIGHUP);
+  ::kill(::getpid(), SIGINT);
+  if (::poll(&watch, 1, kTakenWithinMs) != 1 || stop_requested() != SIGINT) return 1;
+  struct sigaction hang_up {};
+  if (::sigaction(SIGHUP, nullptr, &hang_up) != 0 || hang_up.sa_handler != SIG_IGN) return 2;
+  return 0;
+}
+
 // Each case runs in a child process of its own: the handlers stay there.
 TEST(StopSignals, AreNotedInsteadOfEndingTheProcessAndWakeTheDescriptor) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -62,6 +78,10 @@ TEST(StopSignals, ASecondOneEndsTheProcessAtOnceByItsDefaultAction) {
     EXPECT_EXIT(std::exit(stopped_twice(first, second)), testing::KilledBySignal(second), "")
         << strsignal(first) << ", then " << strsignal(second);
   }
+}
+
+TEST(StopSignals, OneIgnoredAtTheStartStaysIgnored) {
+  EXPECT_EXIT(std::exit(ignores_what_it_was_started_ignoring()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
