@@ -3,7 +3,8 @@
 // read-only view of it. One launcher runs on a folder: the first gives up its name on the
 // session bus as its window closes, and a start during its end runs once it has ended; a
 // launcher holds its folder again when it is made again, and a start that finds the launcher's
-// name taken hands over to that launcher.
+// name taken hands over to that launcher; a launcher that finds its folder made again and held
+// by a start that does not hand over gives way to it.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -165,6 +166,54 @@ describe("a data folder made again while its launcher runs", () => {
     await until("the second start's end", () => second.end() || second.rendered(), 60_000);
     handedOver(second, join(data, IDENTIFIER), first);
     assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  });
+
+  /**
+   * Removes the folder of `first` and starts a second launcher, which makes it again; `first`
+   * (stopped meanwhile) sees the new folder only once the second holds it.
+   */
+  const takenFirstBySecond = async (home, first, options) => {
+    const folder = join(home, "data", IDENTIFIER);
+    process.kill(first.pid, "SIGSTOP");
+    try {
+      renameSync(folder, join(home, "removed"));
+      const second = context.start(home, options);
+      await until("the second start holding the new folder", () => holdsLock(second.pid, join(folder, ".lock")) || second.end(), 60_000);
+      return second;
+    } finally {
+      process.kill(first.pid, "SIGCONT");
+    }
+  };
+
+  it("taken first by a second start: that one hands over, and the launcher holds the new folder", async () => {
+    const home = freshHome(context.base, "taken-first");
+    const first = await context.startShown(home);
+    const folder = join(home, "data", IDENTIFIER);
+    const second = await takenFirstBySecond(home, first);
+    await until("the second start's end", () => second.end() || second.rendered(), 60_000);
+    handedOver(second, folder, first);
+    await until("the first launcher holding the new folder", () => holdsLock(first.pid, join(folder, ".lock")));
+    assert.deepEqual(await first.stop(), { code: 0, signal: null });
+  });
+
+  it("taken first by a second start, without a session bus: the launcher gives way to it", async () => {
+    const home = freshHome(context.base, "taken-first-without-bus");
+    const env = withoutBus(context.base);
+    const first = await context.startShown(home, { env });
+    const folder = join(home, "data", IDENTIFIER);
+    const second = await takenFirstBySecond(home, first, { env });
+    await until("the first launcher's end", () => first.end() || second.end(), 60_000);
+    assert.deepEqual(first.end(), { code: 0, signal: null }, `${first.stderr()}${second.stderr()}`);
+    assert.deepEqual(
+      first.stderr().split("\n").filter((line) => line.includes("gives way")),
+      [`[harventa] HARVENTA DESKTOP gives way to process ${second.pid}, which holds its data folder made again at ${folder}: its window closes`],
+    );
+    await until("the second launcher's page", () => second.rendered() || second.end(), 60_000);
+    assert.ok(second.rendered(), second.stderr());
+    await until("the second launcher's window", () => hasMappedWindow(second.pid));
+    assert.deepEqual(launcherWindowsTopFirst(), [second.pid]);
+    assert.ok(holdsLock(second.pid, join(folder, ".lock")));
+    assert.deepEqual(await second.stop(), { code: 0, signal: null });
   });
 });
 
