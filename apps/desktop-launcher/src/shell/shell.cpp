@@ -4,7 +4,6 @@
 
 #include "context/build_settings.hpp"
 #include "folders/data_folder.hpp"
-#include "folders/folder_relock.hpp"
 #include "harventa/core/platform/application_data_folder.hpp"
 #include "harventa/core/platform/stop_signals.hpp"
 #include "harventa/core/stop_program.hpp"
@@ -128,7 +127,7 @@ std::expected<void, ShellError> run_shell(ShellBuilder builder, AppContext conte
   // Lives until the process ends: the hooks and the runtime's threads use it.
   auto& shell = *new Shell(std::move(builder), std::move(context), options,
                            {std::move(*folder), std::move(*lock)}, std::move(*name));
-  relock_folder_when_made_again(shell.app.data_folder(), shell.data_folder_lock);
+  hold_data_folder_made_again(shell);
   const WindowConfig& window = shell.context.config.windows.front();
   shell.window_label = window.label;
   if constexpr (kDevFrontend) {

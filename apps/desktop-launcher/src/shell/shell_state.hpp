@@ -113,5 +113,11 @@ void give_up_launcher_name(Shell& shell);
 // After the main loop, the window and its view closed: lets the view's web
 // process end before the program does, waiting a bounded time.
 void wait_for_web_process_end();
+// Holds the data folder again when a folder is made again at its path. While
+// another process holds the new one, asks again for as long as a start that
+// finds this launcher's name takes to hand over and end (at once without a
+// name: nobody can hand over to it), then gives way to that process: says so
+// on stderr and closes the window.
+void hold_data_folder_made_again(Shell& shell);
 
 }  // namespace harventa::app

@@ -16,7 +16,7 @@
 namespace harventa::core {
 namespace {
 
-// The file in a folder that can be written on which its lock is taken.
+// The file in the folder locked beside it.
 constexpr const char* kLockFileName = ".lock";
 // /proc/locks has a line of about 60 bytes for each lock of the machine.
 constexpr std::size_t kLocksLimit = 16 * 1024 * 1024;
@@ -79,14 +79,33 @@ std::optional<pid_t> lock_holder(int fd) {
   return same_device;
 }
 
-// The lock file of the folder, open for writing (made when missing), or the
-// folder itself where that cannot be: an exclusive flock on NFS needs a
-// descriptor open for writing, which a folder never has.
-int open_lock_target(const std::filesystem::path& folder) {
-  const int file = ::open((folder / kLockFileName).c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+// `.lock` in the folder open as `folder`: for writing, made when missing, or
+// read-only where that cannot be (a folder that cannot be written, or has no
+// room for it) and it exists. -1 and errno of the first open when neither.
+int open_lock_file(int folder) {
+  const int file =
+      ::openat(folder, kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (file >= 0) return file;
-  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int error = errno;
+  const int read_only = ::openat(folder, kLockFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (read_only >= 0) return read_only;
+  errno = error;
+  return -1;
+}
+
+// Locks the file open as `fd` at once: 0, or why not (EWOULDBLOCK: another
+// holds it).
+int lock_at_once(int fd) {
+  int result = 0;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
 }
 
 }  // namespace
@@ -104,28 +123,45 @@ std::string describe_folder_lock_error(const FolderLockError& error) {
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    release();
+    folder_fd_ = std::exchange(other.folder_fd_, -1);
+    file_fd_ = std::exchange(other.file_fd_, -1);
   }
   return *this;
 }
 
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);
+FolderLock::~FolderLock() { release(); }
+
+void FolderLock::release() {
+  close_fd(folder_fd_);
+  close_fd(file_fd_);
 }
 
 std::expected<FolderLock, FolderLockError> FolderLock::take(const std::filesystem::path& folder) {
-  const int fd = open_lock_target(folder);
-  if (fd < 0)
+  FolderLock lock;
+  lock.folder_fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock.folder_fd_ < 0) {
     return std::unexpected(FolderLockError::failed(folder.string() + ": " + errno_text(errno)));
-  FolderLock lock(fd);
-  int result = 0;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return lock;
-  if (errno == EWOULDBLOCK) return std::unexpected(FolderLockError::held(lock_holder(fd)));
-  return std::unexpected(FolderLockError::failed(folder.string() + ": " + errno_text(errno)));
+  }
+  // The folder first: a start that finds it held makes no `.lock` in it.
+  const int folder_error = lock_at_once(lock.folder_fd_);
+  if (folder_error == EWOULDBLOCK) {
+    return std::unexpected(FolderLockError::held(lock_holder(lock.folder_fd_)));
+  }
+  lock.file_fd_ = open_lock_file(lock.folder_fd_);
+  const int file_error = lock.file_fd_ < 0 ? errno : lock_at_once(lock.file_fd_);
+  if (file_error == EWOULDBLOCK) {
+    return std::unexpected(FolderLockError::held(lock_holder(lock.file_fd_)));
+  }
+  if (folder_error != 0 && file_error != 0) {
+    return std::unexpected(
+        FolderLockError::failed(folder.string() + ": " + errno_text(folder_error) + "; " +
+                                (folder / kLockFileName).string() + ": " + errno_text(file_error)));
+  }
+  // Only what is locked stays open.
+  if (folder_error != 0) close_fd(lock.folder_fd_);
+  if (file_error != 0) close_fd(lock.file_fd_);
+  return lock;
 }
 
 }  // namespace harventa::core

@@ -6,9 +6,12 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <functional>
 #include <harventa/testing/small_file_system.hpp>
 
 #include "testing/platform_test_support.hpp"
@@ -75,29 +78,99 @@ bool lock_refused(const std::filesystem::path& path) {
   return refused;
 }
 
-TEST(FolderLock, LocksAFileInAFolderThatCanBeWrittenAndOnlyAReadOnlyFolderItself) {
+// Mounts `folder` again at `view`, read-only.
+void mount_read_only_view(const std::filesystem::path& folder, const std::filesystem::path& view) {
+  std::filesystem::create_directory(view);
+  ASSERT_EQ(::mount(folder.c_str(), view.c_str(), nullptr, MS_BIND, nullptr), 0)
+      << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, view.c_str(), nullptr,
+                    MS_REMOUNT | MS_BIND | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
+            0)
+      << std::strerror(errno);
+}
+
+TEST(FolderLock, LocksTheFolderAndItsLockFileWhereverItCan) {
   TempFolder temp;
   {
     auto lock = FolderLock::take(temp.path());
     ASSERT_TRUE(lock.has_value()) << describe_folder_lock_error(lock.error());
     EXPECT_TRUE(lock_refused(temp.path() / ".lock"));
-    EXPECT_FALSE(lock_refused(temp.path()));
+    EXPECT_TRUE(lock_refused(temp.path()));
   }
-  const auto read_only = temp.path() / "read-only";
-  std::filesystem::create_directory(read_only);
-  const auto refused = harventa::test_support::run_on_small_file_system(read_only, [&] {
-    const auto folder = read_only / "data";
+  const auto mounts = temp.path() / "mounts";
+  std::filesystem::create_directory(mounts);
+  const auto refused = harventa::test_support::run_on_small_file_system(mounts, [&] {
+    const auto folder = mounts / "data";
+    const auto view = mounts / "read-only";
     std::filesystem::create_directory(folder);
-    ASSERT_EQ(::mount(nullptr, read_only.c_str(), nullptr,
-                      MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
-              0)
-        << std::strerror(errno);
-    auto lock = FolderLock::take(folder);
+    mount_read_only_view(folder, view);
+    {
+      auto lock = FolderLock::take(view);
+      ASSERT_TRUE(lock.has_value()) << describe_folder_lock_error(lock.error());
+      EXPECT_TRUE(lock_refused(folder));
+      EXPECT_FALSE(std::filesystem::exists(folder / ".lock"));
+    }
+    std::ofstream(folder / ".lock").close();
+    auto lock = FolderLock::take(view);
     ASSERT_TRUE(lock.has_value()) << describe_folder_lock_error(lock.error());
     EXPECT_TRUE(lock_refused(folder));
-    EXPECT_FALSE(std::filesystem::exists(folder / ".lock"));
+    EXPECT_TRUE(lock_refused(folder / ".lock"));
   });
   if (refused) GTEST_SKIP() << "the read-only folder: " << *refused;
+}
+
+// Limits the file system on `mounts` to the files it has and `more` others.
+void allow_more_files(const std::filesystem::path& mounts, fsblkcnt_t more) {
+  struct statvfs counts {};
+  ASSERT_EQ(::statvfs(mounts.c_str(), &counts), 0) << std::strerror(errno);
+  const std::string limit = "nr_inodes=" + std::to_string(counts.f_files - counts.f_ffree + more);
+  ASSERT_EQ(
+      ::mount(nullptr, mounts.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, limit.c_str()),
+      0)
+      << std::strerror(errno);
+}
+
+TEST(FolderLock, ATakeThroughOneViewOfTheFolderExcludesATakeThroughAnother) {
+  TempFolder temp;
+  const auto mounts = temp.path() / "mounts";
+  std::filesystem::create_directory(mounts);
+  const auto refused = harventa::test_support::run_on_small_file_system(mounts, [&] {
+    const auto folder = mounts / "data";
+    const auto read_only = mounts / "read-only";
+    std::filesystem::create_directory(folder);
+    mount_read_only_view(folder, read_only);
+    // A file system out of files refuses `.lock` as a full one does: No space left on device.
+    const auto no_room = [&] { allow_more_files(mounts, 0); };
+    const auto nothing = [] {};
+    const struct {
+      const char* views;
+      std::function<void()> before_first;
+      std::filesystem::path first;
+      std::filesystem::path second;
+    } cases[] = {
+        {"read-only, then writable", nothing, read_only, folder},
+        {"writable, then read-only", nothing, folder, read_only},
+        {"without room for .lock, then with room", no_room, folder, folder},
+    };
+    for (const auto& views : cases) {
+      SCOPED_TRACE(views.views);
+      std::filesystem::remove(folder / ".lock");
+      views.before_first();
+      const OtherHolder first(views.first);
+      allow_more_files(mounts, 16);
+      if (!first.held()) {
+        ADD_FAILURE() << "the first take failed";
+        continue;
+      }
+      const auto second = FolderLock::take(views.second);
+      if (second) {
+        ADD_FAILURE() << "the second take held the folder too";
+        continue;
+      }
+      EXPECT_EQ(second.error(), FolderLockError::held(first.pid()));
+    }
+  });
+  if (refused) GTEST_SKIP() << "the views of the folder: " << *refused;
 }
 
 TEST(FolderLock, NamesAnotherProcessThatHoldsItAndIsFreeOnceThatEnds) {
