@@ -10,15 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <harventa/testing/small_file_system.hpp>
+#include <string>
+#include <thread>
 
 #include "testing/platform_test_support.hpp"
 
 namespace harventa::core {
 namespace {
 
+using test_support::read_text_file;
 using test_support::TempFolder;
 
 // A process of its own that holds the folder until it is killed.
@@ -184,6 +188,16 @@ TEST(FolderLock, NamesAnotherProcessThatHoldsItAndIsFreeOnceThatEnds) {
   EXPECT_TRUE(FolderLock::take(temp.path()).has_value());
 }
 
+// A spawn returns while its child is still in exec, holding a copy of every
+// descriptor; the child closes those marked close-on-exec before it takes its
+// program's name.
+void wait_until_it_runs(pid_t child, const std::string& program) {
+  const auto name = "/proc/" + std::to_string(child) + "/comm";
+  for (int look = 0; look < 1000 && read_text_file(name) != program + "\n"; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST(FolderLock, IsNotKeptByAChildProgramStartedWhileItIsHeld) {
   TempFolder temp;
   auto lock = FolderLock::take(temp.path());
@@ -192,6 +206,7 @@ TEST(FolderLock, IsNotKeptByAChildProgramStartedWhileItIsHeld) {
   const char* argv[] = {"sleep", "60", nullptr};
   ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ),
             0);
+  wait_until_it_runs(child, "sleep");
   *lock = FolderLock();
   const auto again = FolderLock::take(temp.path());
   ::kill(child, SIGKILL);
