@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "downloads/speed_window.hpp"
 
 namespace harventa::backend {
 namespace {
@@ -15,7 +18,6 @@ using Clock = TransferPace::Clock;
 
 constexpr std::uint64_t kPiece = 256 * 1024;  // the largest piece of a body
 constexpr auto kSlice = milliseconds(100);    // the longest sleep of the worker
-constexpr auto kWindow = milliseconds(500);   // the shortest window of the speed shown
 
 // One report of a transfer, as the worker makes it: what is shown is read
 // before the hold is asked for.
@@ -119,19 +121,20 @@ struct LimitChange {
 };
 
 // One look of the worker at what is let through, with the limit the pace
-// held to since the look before.
+// held to since the look before and the speed shown, if a window ended.
 struct Look {
   Clock::time_point at;
   std::uint64_t let_through;
   std::uint64_t limit;
   double allowed;  // what the limits in force have allowed since the start
+  std::optional<std::uint64_t> speed;
 };
 
 // A transfer replayed at exact times in the worker's order of calls: the
 // network brings a piece every 31.25 ms (8 MiB/s); the worker looks at what
-// is let through, then holds the piece, sleeping what hold says in slices of
-// at most 100 ms and looking again after each. The first look and hold are
-// those of the body's start, before any byte.
+// is let through and its speed, then holds the piece, sleeping what hold
+// says in slices of at most 100 ms and looking again after each. The first
+// look and hold are those of the body's start, before any byte.
 std::vector<Look> replay(const std::vector<LimitChange>& changes, milliseconds until) {
   constexpr auto kPieceGap = microseconds(31'250);
   const auto origin = Clock::time_point() + std::chrono::hours(1);
@@ -143,6 +146,7 @@ std::vector<Look> replay(const std::vector<LimitChange>& changes, milliseconds u
     return limit;
   };
   TransferPace pace;
+  SpeedWindow speed;
   std::vector<Look> looks;
   auto now = origin;
   std::uint64_t received = 0;
@@ -154,8 +158,10 @@ std::vector<Look> replay(const std::vector<LimitChange>& changes, milliseconds u
   };
   const auto look = [&] {
     if (held_to == 0) allowed = static_cast<double>(received);
-    looks.push_back({now, pace.let_through(received, now), held_to, allowed});
+    const std::uint64_t count = pace.let_through(received, now);
+    looks.push_back({now, count, held_to, allowed, speed.sample(count, limit_at(now), now)});
   };
+  speed.restart(0, limit_at(now), now);
   while (now < origin + until) {
     look();
     for (;;) {
@@ -174,7 +180,11 @@ std::vector<Look> replay(const std::vector<LimitChange>& changes, milliseconds u
 // Across a change of the limit, what is let through keeps to what the limits
 // in force allow since the start and never jumps: the rest of a piece still
 // held goes at the pace of the limits in force. Any half second's bytes lie
-// between three quarters of the lower limit in force over it and the higher.
+// between three quarters of the lower limit in force over it and the higher;
+// the speed shown lies within a quarter of the one limit its window ran
+// under, and a new one is shown within half a second and two slices of the
+// worker's sleep (the look that sees the change, the one that ends the
+// window).
 TEST(TransferPaceTest, AcrossALimitChangeWhatIsLetThroughKeepsToTheLimitsInForce) {
   struct ChangeCase {
     std::string name;
@@ -218,10 +228,14 @@ TEST(TransferPaceTest, AcrossALimitChangeWhatIsLetThroughKeepsToTheLimitsInForce
                   static_cast<double>(pace) * seconds(look.at - before.at) + 1)
             << where;
       }
+      if (look.speed && look.limit != 0) {
+        EXPECT_GE(*look.speed, look.limit * 3 / 4) << where;
+        EXPECT_LE(*look.speed, look.limit * 5 / 4) << where;
+      }
     }
     // Windows of at least half a second, one after the other.
     for (std::size_t start = 0, end = 1; end < looks.size(); ++end) {
-      if (looks[end].at - looks[start].at < kWindow) continue;
+      if (looks[end].at - looks[start].at < SpeedWindow::kLength) continue;
       std::uint64_t lower = looks[end].limit;
       std::uint64_t higher = lower;
       for (std::size_t i = start + 1; i <= end; ++i) {
@@ -237,6 +251,15 @@ TEST(TransferPaceTest, AcrossALimitChangeWhatIsLetThroughKeepsToTheLimitsInForce
         EXPECT_LE(moved, static_cast<double>(higher) * spent + 1) << where;
       }
       start = end;
+    }
+    for (const LimitChange& change : c.changes) {
+      if (change.limit == 0) continue;
+      const auto at = looks.front().at + change.at;
+      const auto shown = std::ranges::find_if(
+          looks, [&](const Look& look) { return look.at > at && look.speed.has_value(); });
+      ASSERT_NE(shown, looks.end()) << c.name;
+      EXPECT_LE(shown->at - at, SpeedWindow::kLength + 2 * kSlice)
+          << c.name << ", to " << change.limit;
     }
   }
 }
