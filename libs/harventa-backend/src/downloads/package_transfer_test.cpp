@@ -37,45 +37,53 @@ struct Reading {
 };
 
 // A window of the speed shown that the readings place: its speed is seen
-// first at reading `shown`, and it began no earlier than the window seen
-// first at reading `previous` ended (windows of equal speed show as one).
-struct SpeedWindow {
-  std::size_t previous;
+// first at reading `shown`, and it began after reading `began_after` was
+// looked at (windows of equal speed show as one).
+struct ShownWindow {
+  std::size_t began_after;
   std::size_t shown;
 };
 
-std::vector<SpeedWindow> speed_windows(const std::vector<Reading>& readings) {
-  std::vector<SpeedWindow> windows;
-  std::optional<std::size_t> previous;
+// A window begins when the one before it ends, after the look before the
+// reading that first sees that one. When the limit changed right after
+// `readings[0]` was looked at, the worker started its window afresh at the
+// change, so the first new speed that the readings after the change see is
+// that of a window begun after `readings[0]`.
+std::vector<ShownWindow> speed_windows(const std::vector<Reading>& readings,
+                                       bool limit_changed_after_first = false) {
+  std::vector<ShownWindow> windows;
+  std::optional<std::size_t> began_after;
   for (std::size_t i = 1; i < readings.size(); ++i) {
     if (readings[i].task.speed_bytes_per_second == readings[i - 1].task.speed_bytes_per_second) {
       continue;
     }
-    if (previous) windows.push_back({*previous, i});
-    previous = i;
+    if (limit_changed_after_first && !began_after && i >= 2) began_after = 0;
+    if (began_after) windows.push_back({*began_after, i});
+    began_after = i - 1;
   }
   return windows;
 }
 
 // The speed shown follows the bytes the readings saw let through. A window
-// lies between the look before the one that first saw the window before it
-// and the reading that first sees it, and lasts at least half a second: its
-// speed is at most twice the bytes that came between those readings, and at
-// least the bytes that came within its last half second over the longest it
-// can have lasted. The time remaining is shown with any speed.
-void expect_speed_follows_bytes(const std::vector<Reading>& readings, const std::string& where) {
+// lies between the reading it began after and the reading that first sees
+// it, and lasts at least half a second: its speed is at most twice the bytes
+// that came between those readings, and at least the bytes that came within
+// its last half second over the longest it can have lasted. The time
+// remaining is shown with any speed.
+void expect_speed_follows_bytes(const std::vector<Reading>& readings, const std::string& where,
+                                bool limit_changed_after_first = false) {
   const auto bytes = [&](std::size_t i) { return readings[i].task.bytes_done; };
-  for (const auto& [previous, shown] : speed_windows(readings)) {
-    const Reading& before = readings[previous - 1];
+  for (const auto& [began_after, shown] : speed_windows(readings, limit_changed_after_first)) {
+    const Reading& before = readings[began_after];
     const Reading& seen = readings[shown];
-    std::size_t inside = previous;
+    std::size_t inside = began_after + 1;
     while (inside < shown && readings[inside].looked_after < seen.at - kSpeedWindow) ++inside;
     const std::uint64_t within = inside < shown ? bytes(shown - 1) - bytes(inside) : 0;
     const double longest = std::chrono::duration<double>(seen.at - before.looked_after).count();
     const std::uint64_t speed = seen.task.speed_bytes_per_second;
     const std::string window = where + ": " + std::to_string(speed) + " bytes/s shown at " +
                                std::to_string(bytes(shown)) + " bytes";
-    EXPECT_LE(speed, 2 * (bytes(shown) - bytes(previous - 1))) << window;
+    EXPECT_LE(speed, 2 * (bytes(shown) - bytes(began_after))) << window;
     EXPECT_GE(static_cast<double>(speed + 1), static_cast<double>(within) / longest) << window;
   }
   for (const Reading& reading : readings) {
@@ -140,11 +148,11 @@ class PackageTransferTest : public test_support::PackageDownloadsFixture {
     }
   }
 
-  // Reads the task and the length of its partial file until `enough` holds
-  // for the readings so far, within the bound of wait_for.
+  // Reads the task and the length of its partial file after `readings` until
+  // `enough` holds for the readings so far, within the bound of wait_for.
   std::vector<Reading> read_until(const std::string& task_id, const fs::path& file,
-                                  const std::function<bool(const std::vector<Reading>&)>& enough) {
-    std::vector<Reading> readings;
+                                  const std::function<bool(const std::vector<Reading>&)>& enough,
+                                  std::vector<Reading> readings = {}) {
     auto looked_after = steady_clock::now();
     wait_for(task_id, [&](const core::DownloadTask& task) {
       std::error_code error;
@@ -336,15 +344,20 @@ TEST_F(PackageTransferTest, ANewLimitHoldsAtOnceAndTheSpeedShownFollowsTheBytes)
   for (const std::uint32_t kbps : {16'000u, 40'000u, 1u}) {
     const std::uint64_t limit = bytes_per_second(kbps);
     const auto set_at = steady_clock::now();
+    const Reading last_before{*engine().view(task_id), fs::file_size(partial("large")), set_at,
+                              steady_clock::now()};
     engine().set_transfer_limit(kbps);
     const std::uint64_t on_disk = fs::file_size(partial("large"));
     const std::uint64_t shown = engine().view(task_id)->bytes_done;
-    const auto readings = read_until(task_id, partial("large"), [&](const auto& so_far) {
-      return so_far.back().task.bytes_done >= shown + limit && !speed_windows(so_far).empty();
-    });
+    const auto readings = read_until(task_id, partial("large"),
+                                     [&](const auto& so_far) {
+                                       return so_far.back().task.bytes_done >= shown + limit &&
+                                              !speed_windows(so_far, true).empty();
+                                     },
+                                     {last_before});
     const std::string where = std::to_string(kbps) + " kbps";
     expect_within_limit(readings, set_at, on_disk, limit, where);
-    expect_speed_follows_bytes(readings, where);
+    expect_speed_follows_bytes(readings, where, true);
     const double seconds =
         std::chrono::duration<double>(readings.back().at - readings.front().at).count();
     RecordProperty(

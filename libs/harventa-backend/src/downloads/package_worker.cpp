@@ -6,7 +6,7 @@
 
 #include "downloads/install_detection.hpp"
 #include "downloads/partial_hash.hpp"
-#include "downloads/saturating.hpp"
+#include "downloads/speed_window.hpp"
 #include "downloads/transfer_pace.hpp"
 #include "harventa/core/platform/file_io.hpp"
 
@@ -19,7 +19,6 @@ using std::chrono::steady_clock;
 using Kind = cloud::DownloadError::Kind;
 
 constexpr int kAttempts = 3;
-constexpr auto kSpeedWindow = std::chrono::milliseconds(500);
 // The longest sleep between two looks at the stop signal.
 constexpr auto kStopCheck = std::chrono::milliseconds(100);
 constexpr auto kInstallPoll = std::chrono::milliseconds(500);
@@ -86,9 +85,6 @@ class PackageRun {
   JobOutcome wait_for_plugin(const FolderSnapshot& before);
   std::optional<JobOutcome> check_grant(const cloud::DownloadGrant& grant) const;
   bool on_progress(std::uint64_t bytes, PartialHash& hash);
-  // The speed since the window started, once it is half a second long; the
-  // window then starts again.
-  std::optional<std::uint64_t> sample_speed(std::uint64_t count, steady_clock::time_point now);
   // Shows the bytes let through and a new speed sample, so that progress,
   // speed and time remaining follow the limit; false once the job is no
   // longer this worker's.
@@ -112,9 +108,7 @@ class PackageRun {
   std::optional<std::uint64_t> first_count_;
   std::uint64_t last_count_ = 0;
   TransferPace pace_;
-  // The speed's window: when it started and the count let through then.
-  steady_clock::time_point window_start_;
-  std::uint64_t window_count_ = 0;
+  SpeedWindow speed_;
 };
 
 JobOutcome PackageRun::run() {
@@ -155,7 +149,6 @@ std::optional<JobOutcome> PackageRun::fetch(const cloud::DownloadAuthorizeReques
     first_count_.reset();
     last_count_ = 0;
     pace_ = TransferPace();
-    window_start_ = steady_clock::now();
     hash.reopen();
     auto done =
         cloud::download_with_grant(client, *grant, paths_->partial,
@@ -189,22 +182,14 @@ bool PackageRun::on_progress(std::uint64_t bytes, PartialHash& hash) {
   // The count goes back when the answer's body starts over from the
   // beginning of the file (an answer with the whole file to a resume). The
   // bytes already on disk are no part of the speed.
-  if (!first_count_ || bytes < last_count_) first_count_ = window_count_ = bytes;
+  if (!first_count_ || bytes < last_count_) {
+    first_count_ = bytes;
+    speed_.restart(bytes, board_.bandwidth_limit.load(), steady_clock::now());
+  }
   last_count_ = bytes;
   if (!report(bytes)) return false;
   hold_to_limit(bytes);
   return !stopped();
-}
-
-std::optional<std::uint64_t> PackageRun::sample_speed(std::uint64_t count,
-                                                      steady_clock::time_point now) {
-  if (now - window_start_ < kSpeedWindow) return std::nullopt;
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - window_start_).count();
-  const std::uint64_t moved = count > window_count_ ? count - window_count_ : 0;
-  window_start_ = now;
-  window_count_ = count;
-  return saturating_mul(moved, 1000) / std::max<std::uint64_t>(elapsed, 1);
 }
 
 bool PackageRun::report(std::uint64_t bytes) {
@@ -215,7 +200,7 @@ bool PackageRun::report(std::uint64_t bytes) {
   // count and speed of a moment before its look, never after.
   const auto now = steady_clock::now();
   const std::uint64_t count = pace_.let_through(bytes, now);
-  const auto speed = sample_speed(count, now);
+  const auto speed = speed_.sample(count, board_.bandwidth_limit.load(), now);
   listed->bytes_done = std::max(listed->bytes_done, count);
   if (speed) listed->speed = *speed;
   return true;

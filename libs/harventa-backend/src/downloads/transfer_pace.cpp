@@ -17,10 +17,14 @@ std::uint64_t micros_between(TransferPace::Clock::time_point from,
 
 std::chrono::microseconds TransferPace::hold(std::uint64_t bytes, std::uint64_t limit,
                                              Clock::time_point now) {
-  if (limit != limit_ || bytes <= count_) {
-    limit_ = limit;
+  if (bytes <= count_) {
     count_ = bytes;
     start_ = now;
+  }
+  if (limit != limit_) {
+    count_ = let_through(bytes, now);
+    start_ = now;
+    limit_ = limit;
   }
   if (limit == 0) return {};
   const std::uint64_t due_us = saturating_mul(bytes - count_, 1'000'000) / limit;

@@ -6,11 +6,13 @@
 namespace harventa::backend {
 
 // Keeps the bytes a transfer receives to a bandwidth limit, counted from a
-// starting point: the count starts afresh whenever the limit changes, so a
-// new limit holds at once in either direction, and while no byte has come
-// since it started (the wait for an answer's head or its first body byte, or
-// a body that starts over from an earlier offset), so bytes already on disk
-// and time spent waiting earn no burst.
+// starting point. The count starts afresh from the bytes let through so far
+// whenever the limit changes, so a new limit holds at once in either
+// direction and the rest of a piece still held goes at the new limit, never
+// at once; and from the bytes received while no byte has come since it
+// started (the wait for an answer's head or its first body byte, or a body
+// that starts over from an earlier offset), so bytes already on disk and time
+// spent waiting earn no burst.
 class TransferPace {
  public:
   using Clock = std::chrono::steady_clock;
