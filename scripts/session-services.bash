@@ -7,6 +7,12 @@
 
 # The processes started here, in the order they were started.
 session_service_pids=()
+# The display and the bus started here, and their sockets in /tmp: they
+# remove them as they end, but not when they are killed.
+xvfb_pid=
+xvfb_socket=
+bus_pid=
+bus_socket=
 
 # stop_session_services: ends them, the last started first, and waits for them.
 stop_session_services() {
@@ -52,8 +58,11 @@ start_xvfb() {
   setpriv --pdeathsig TERM -- setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
     -noreset -auth "$authority" 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   session_service_pids+=($!)
+  xvfb_pid=$!
   wait_until $! "$dir/xvfb.log" Xvfb test -s "$dir/display" || return 1
   export DISPLAY=":$(cat "$dir/display")" XAUTHORITY="$authority"
+  # With -displayfd it takes no lock file (/tmp/.X<N>-lock), only the socket.
+  xvfb_socket=/tmp/.X11-unix/X${DISPLAY#:}
 }
 
 # start_session_bus DIR: a D-Bus session bus of its own; exports DBUS_SESSION_BUS_ADDRESS.
@@ -62,9 +71,34 @@ start_session_bus() {
   setpriv --pdeathsig TERM -- setsid dbus-daemon --session --nofork --nopidfile --print-address=3 \
     3>"$dir/bus-address" >"$dir/bus.log" 2>&1 &
   session_service_pids+=($!)
+  bus_pid=$!
   wait_until $! "$dir/bus.log" "the session bus" test -s "$dir/bus-address" || return 1
   DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$dir/bus-address")
   export DBUS_SESSION_BUS_ADDRESS
+  # unix:path=/tmp/dbus-XXXXXXXXXX,guid=...
+  bus_socket=$(sed -n 's/^unix:path=\([^,]*\).*/\1/p' <<<"$DBUS_SESSION_BUS_ADDRESS")
+}
+
+# remove_sockets_of_killed_services: once the display and the bus started here
+# have been killed, waits for their end and removes the sockets they left in
+# /tmp.
+remove_sockets_of_killed_services() {
+  remove_socket_of_killed "$xvfb_pid" "$xvfb_socket"
+  remove_socket_of_killed "$bus_pid" "$bus_socket"
+}
+
+# remove_socket_of_killed PID SOCKET: waits for the end of the killed service
+# PID, then removes its socket SOCKET unless a process listens on it: another
+# server may take the display's number, and so its socket, as soon as it is free.
+remove_socket_of_killed() {
+  [ -n "$1" ] || return 0
+  wait "$1"
+  if [ -n "$2" ] && ! is_listened_on "$2"; then rm -f "$2"; fi
+}
+
+# is_listened_on PATH: whether a socket of this machine is bound to PATH.
+is_listened_on() {
+  awk -v path="$1" '$NF == path { found = 1 } END { exit !found }' /proc/net/unix
 }
 
 has_secret_service() {

@@ -105,6 +105,11 @@ async function untilWebView(run, tag) {
   }
 }
 
+/** The lines of a run's output that are not the script's own. */
+function othersLines(output) {
+  return output.split("\n").filter((line) => line && !/^(run: | {5}\S)/.test(line));
+}
+
 const SERVICES = ["Xvfb", "x11vnc", "dbus-daemon", "gnome-keyring-d", "harventa-dev-se", "harventa-deskto"];
 
 async function runAndStop(signal) {
@@ -120,11 +125,7 @@ async function runAndStop(signal) {
     assert.match(run.output, /^run: stopping$/m);
     assert.match(run.output, /^ {5}viewer at vnc:\/\/127\.0\.0\.1:\d+ \(display :\d+; password \S{8}, kept in /m);
     assert.match(run.output, /^ {5}from another machine: ssh -L (\d+):127\.0\.0\.1:\1 \S+@\S+, then vnc:/m);
-    assert.deepEqual(
-      run.output.split("\n").filter((line) => line && !/^(run: | {5}\S)/.test(line)),
-      [],
-      "only the script's own lines",
-    );
+    assert.deepEqual(othersLines(run.output), [], "only the script's own lines");
     return end;
   } finally {
     if (run.child.exitCode === null) run.child.kill("SIGKILL");
@@ -164,9 +165,34 @@ async function isStopped(pid) {
 }
 
 /**
+ * The sockets that the run in `runDir` made in /tmp for its own display and bus, while they
+ * run. (Its Xvfb, started with -displayfd, takes no lock file.)
+ */
+async function socketsInTmp(runDir) {
+  const number = (await readFile(join(runDir, "logs/display"), "utf8")).trim();
+  const busAddress = await readFile(join(runDir, "logs/bus-address"), "utf8");
+  const sockets = [`/tmp/.X11-unix/X${number}`, busAddress.match(/^unix:path=([^,\n]+)/)?.[1]];
+  for (const socket of sockets) assert.ok(socket && (await exists(socket)), `${socket} is not there (${busAddress})`);
+  return sockets;
+}
+
+/** Of `sockets`, those still in /tmp with nothing listening on them (another server may take the display's number). */
+async function abandoned(sockets) {
+  const listened = new Set((await readFile("/proc/net/unix", "utf8")).split("\n").map((line) => line.trim().split(/\s+/)[7]));
+  const left = [];
+  for (const socket of sockets) if (!listened.has(socket) && (await exists(socket))) left.push(socket);
+  return left;
+}
+
+async function exists(file) {
+  return stat(file).then(() => true, () => false);
+}
+
+/**
  * A run whose launcher ignores SIGTERM, or is stopped (SIGSTOP), given Ctrl+C (SIGINT): the
  * run, with its stop's bound for the launcher set to `stopWait` seconds. `meanwhile` acts on
- * the run once its stop has begun. Gives how the run ended and what it printed.
+ * the run once its stop has begun. Gives how the run ended and what it printed; fails when a
+ * process of the run, or a socket that its display or bus made in /tmp, is left.
  */
 async function stopStuckLauncher({ stopped = false, stopWait, meanwhile = async () => {} }) {
   const folder = await mkdtemp(join(tmpdir(), "hvt-run-test-"));
@@ -176,6 +202,7 @@ async function stopStuckLauncher({ stopped = false, stopWait, meanwhile = async 
   const run = started(runLauncher, [join(folder, "build")], { env: { ...env, HARVENTA_RUN_STOP_WAIT: String(stopWait) } });
   try {
     const launcher = await untilLauncherReady(run, runDir);
+    const sockets = await socketsInTmp(runDir);
     if (stopped) {
       process.kill(launcher, "SIGSTOP");
       await until("the stopped launcher", () => isStopped(launcher));
@@ -189,6 +216,8 @@ async function stopStuckLauncher({ stopped = false, stopWait, meanwhile = async 
       left = await tagged(tag);
       return left.length === 0;
     }).catch((error) => assert.fail(`${error.message}: ${left} left`));
+    assert.deepEqual(await abandoned(sockets), [], "left in /tmp by the run's display and bus");
+    assert.deepEqual(othersLines(run.output), [], "only the script's own lines");
     return { ...end, output: run.output };
   } finally {
     if (run.child.exitCode === null && run.child.signalCode === null) run.child.kill("SIGKILL");
