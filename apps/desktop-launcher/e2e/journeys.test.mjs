@@ -17,7 +17,7 @@ import {
   until,
   useFreshHome,
 } from "./harness.mjs";
-import { pageOf, press } from "./page.mjs";
+import { actUntilShown, pageOf, press } from "./page.mjs";
 
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
 
@@ -187,14 +187,24 @@ describe("the customer's road with the web account", () => {
 
   it("keeps the channel, the bandwidth limit and the motion preference over a restart", async () => {
     await page.open("#/settings");
-    await press(await app.browser.$("//label[normalize-space(.)='Beta']"));
+    const beta = await app.browser.$("//label[normalize-space(.)='Beta']");
+    await actUntilShown("the question before Beta", {
+      act: () => press(beta),
+      shown: () => app.browser.execute(() => document.querySelector("dialog[open]") !== null),
+      wanted: true,
+    });
     await page.click("Passa a Beta");
     await page.toast("Impostazioni salvate.");
     await page.choose("Limite di banda", "10 MB al secondo");
     // The toast of the channel may still be shown: the launcher's settings tell when this one is kept.
     await until("the bandwidth limit kept", async () => (await commandRecord(app.browser, "get_settings")).bandwidth_limit_kbps === 80000);
-    await press(await app.browser.$("//label[normalize-space(.)='Riduci le animazioni']"));
-    await until("reduced motion", () => app.browser.execute(() => document.documentElement.dataset.motion === "reduced"));
+    const reduced = await app.browser.$("//label[normalize-space(.)='Riduci le animazioni']");
+    await actUntilShown("reduced motion", {
+      act: () => press(reduced),
+      shown: () => app.browser.execute(() => document.documentElement.dataset.motion ?? null),
+      wanted: "reduced",
+      timeoutMs: 30_000,
+    });
     await restart();
     await page.open("#/settings");
     await page.shows("Canale delle versioni");
@@ -248,8 +258,12 @@ describe("the demo account in the development build", () => {
   async function flip(name, on) {
     await page.open("#/demo");
     const toggle = await app.browser.$(`//button[@role="switch"][@aria-labelledby=//span[normalize-space(.)="${name}"]/@id]`);
-    if ((await toggle.getAttribute("aria-checked")) !== String(on)) await press(toggle);
-    await until(`«${name}» ${on ? "on" : "off"}`, async () => (await toggle.getAttribute("aria-checked")) === String(on));
+    await actUntilShown(`«${name}» ${on ? "on" : "off"}`, {
+      act: () => press(toggle),
+      shown: () => toggle.getAttribute("aria-checked"),
+      wanted: String(on),
+      timeoutMs: 30_000,
+    });
   }
 
   it("offers the demo tools and signs in the simulated account", async () => {

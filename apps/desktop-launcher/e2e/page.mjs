@@ -1,6 +1,40 @@
 // The launcher's page as a customer uses it, through WebDriver: screens by
 // their hash, buttons by their names, the texts and download cards shown.
+import { setTimeout as sleep } from "node:timers/promises";
+import { isDeepStrictEqual } from "node:util";
 import { until } from "./harness.mjs";
+
+/**
+ * Acts on a control until `shown()` gives `wanted`, and gives it. On a loaded machine an action
+ * through WebDriver is now and then lost (an option clicked leaves its select as it was), so
+ * while the control still shows what it showed before, the action is done again once its share
+ * of `timeoutMs` has passed, `attempts` times at most. A control that shows anything else has
+ * taken the action and is only waited for: a toggle is pressed again only when read unchanged.
+ */
+export async function actUntilShown(what, { act, shown, wanted, attempts = 3, timeoutMs = 20_000 }) {
+  const deadline = Date.now() + timeoutMs;
+  const before = await shown();
+  let now = before;
+  const shows = async (end) => {
+    while (!isDeepStrictEqual((now = await shown()), wanted)) {
+      if (Date.now() >= end) return false;
+      await sleep(50);
+    }
+    return true;
+  };
+  if (isDeepStrictEqual(now, wanted)) return now;
+  for (let attempt = 1; attempt <= attempts; attempt += 1) {
+    if (attempt > 1) console.error(`# ${what}: still ${JSON.stringify(now)}, acting again (attempt ${attempt} of ${attempts})`);
+    await act();
+    // Each attempt has an equal share of the time left, the last one all of it.
+    if (await shows(Date.now() + (deadline - Date.now()) / (attempts - attempt + 1))) return now;
+    if (!isDeepStrictEqual(now, before)) {
+      if (await shows(deadline)) return now;
+      break;
+    }
+  }
+  throw new Error(`timed out waiting for ${what} (shown: ${JSON.stringify(now)})`);
+}
 
 /**
  * Clicks an element in the middle of the view; a toast lying over it is closed
@@ -53,9 +87,14 @@ export function pageOf(browser) {
       );
       await press(target);
     },
+    /** Chooses the option of that text in the select after `label`, and waits until the select shows it. */
     async choose(label, optionText) {
       const select = await browser.$(`//label[normalize-space(.)=${xpathText(label)}]/following::select[1]`);
-      await select.selectByVisibleText(optionText);
+      await actUntilShown(`«${optionText}» in the select «${label}»`, {
+        act: () => select.selectByVisibleText(optionText),
+        shown: () => browser.execute((node) => node.selectedOptions[0]?.textContent, select),
+        wanted: optionText,
+      });
     },
     toasts: () => browser.execute(() => [...document.querySelectorAll(".hvt-toast__message")].map((node) => node.textContent)),
     async toast(text) {

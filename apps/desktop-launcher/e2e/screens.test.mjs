@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { commandRecord, launch, startDevService, startDriver } from "./harness.mjs";
-import { pageOf, press } from "./page.mjs";
+import { actUntilShown, pageOf, press } from "./page.mjs";
 
 const DEFAULT_QUERY = { text: "", kinds: [], os: [], formats: [], categories: [], license: [], sort: "newest" };
 
@@ -34,15 +34,21 @@ const chipPath = (label) => `//label[contains(@class,'hvt-chip')][.//span[text()
 /** Chooses the option of that value in the select after `label`, and waits until the select shows it. */
 async function chooseSelect(browser, label, value) {
   const select = await browser.$(`//label[.='${label}']/following-sibling::div/select`);
-  await select.selectByAttribute("value", value);
-  await inPage(browser, `"${value}" in the select "${label}"`, (node, wanted) => (node.value === wanted ? true : null), select, value);
+  await actUntilShown(`"${value}" in the select "${label}"`, {
+    act: () => select.selectByAttribute("value", value),
+    shown: () => select.getValue(),
+    wanted: value,
+  });
 }
 
 /** Presses the filter chip of that label, and waits until it shows `checked`. */
 async function setChip(browser, label, checked) {
   const chip = await browser.$(chipPath(label));
-  await press(chip);
-  await inPage(browser, `the chip "${label}" ${checked ? "on" : "off"}`, (node, wanted) => (node.querySelector("input").checked === wanted ? true : null), chip, checked);
+  await actUntilShown(`the chip "${label}" ${checked ? "on" : "off"}`, {
+    act: () => press(chip),
+    shown: () => browser.execute((node) => node.querySelector("input").checked, chip),
+    wanted: checked,
+  });
 }
 
 /**
@@ -60,8 +66,7 @@ async function openCatalog(browser, sort) {
   let offered;
   await browser.waitUntil(async () => (offered = await resetShown()) !== null, { timeout: 20_000, timeoutMsg: "timed out waiting for the catalog's results" });
   if (offered) {
-    await pageOf(browser).click("Azzera i filtri");
-    await browser.waitUntil(async () => (await resetShown()) === false, { timeout: 20_000, timeoutMsg: "timed out waiting for the filters to clear" });
+    await actUntilShown("the filters to clear", { act: () => pageOf(browser).click("Azzera i filtri"), shown: resetShown, wanted: false });
   }
   await chooseSelect(browser, "Ordina per", sort);
 }

@@ -147,6 +147,8 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(bare.view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The view's close (WebDriver's end of session closes it) closes the window, as in the launcher.
+  g_signal_connect_swapped(bare.view, "close", G_CALLBACK(gtk_widget_destroy), window);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(bare.view, "bare://page/index.html");
   if (trace_startup) harventa::app::trace_first_render(bare.view);
